@@ -1,0 +1,41 @@
+// The command-line parser shared by both programs.
+//
+// One text becomes changes of a Settings record: options switch settings, every other token is a
+// search path. Errors go through a hook that each program installs (the console prints its usage
+// text and ends, the window shows a box); the parser itself never ends the process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "config/settings.h"
+
+// Result codes and their messages.
+enum : int32_t {
+  kParseHelp = 0,                 // "Help requested"
+  kParseBadOutputFile = -1,       // "Invalid output file name"
+  kParseBadForcedLanguage = -2,   // "Invalid forced language"
+  kParseBadFilterLanguage = -3,   // "Invalid filter language"
+  kParseBadReportLines = -4,      // "Invalid report lines count"
+  kParseBadMatchLines = -5,       // "Invalid match lines count"
+  kParseBadSearchPath = -6,       // "Invalid search path"
+  kParseNoSearchPaths = -7,       // "No search paths specified"
+  kParseEmptyCommandLine = -8,    // "Empty command line"
+  kParseUnknownOption = -9,       // "Unknown option"
+};
+
+// Receives every parse error (and the help request); its result is what the parser returns.
+using ParseErrorHook = int32_t (*)(Settings& settings, int32_t code, const char* message);
+
+// Installs the program's error hook. Without one, the parser returns the code unchanged.
+void setParseErrorHook(ParseErrorHook hook);
+
+// Parses `text` into `settings`. With `pathsOnly` every token is a search path. Returns 0, or the
+// hook's result for the first error met; the record keeps what was changed before the error.
+int32_t parseCommandLine(Settings& settings, const char* text, bool pathsOnly);
+
+// The language identifier of a command-line name ("C++", "JAVA", ...), upper case; 0 if none.
+uint8_t languageByOptionName(const std::string& upperName);
+
+// The console's usage text: 24 lines, each ended by CR LF.
+extern const char kUsageText[];

@@ -1,0 +1,104 @@
+// The settings record: everything that describes one search and its report.
+//
+// Both programs own exactly one record. The first 39 bytes (BasicSettings) are a storage format:
+// the windowed program keeps them byte for byte between runs, so their order, widths and defaults
+// are fixed. The engine never changes a record; each engine object copies the one it is given
+// (CfgUser).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Language identifiers as stored in the record.
+enum : uint8_t {
+  kLangNone = 0,
+  kLangCpp = 1,
+  kLangJava = 2,
+  kLangCSharp = 3,
+  kLangDelphi = 4,
+  kLangVb = 5,
+  kLangText = 6,
+};
+
+// Report style codes.
+enum : uint8_t {
+  kStyleCompiler = 0,
+  kStyleBrief = 1,
+  kStyleNormal = 2,
+  kStyleVerbose = 3,
+  kStyleFull = 4,
+};
+
+// The persisted part of the record. Flags hold 0 or 1; any non-zero value reads as set.
+struct BasicSettings {
+  static constexpr size_t kByteSize = 39;
+  static constexpr uint32_t kRecordMark = 110;
+  using Bytes = std::array<uint8_t, kByteSize>;
+
+  // Marker of a valid stored record; a stored record with another value is replaced by defaults.
+  uint32_t recordMark = kRecordMark;
+  // Language forced on every file instead of recognition by extension; 0 = none.
+  uint8_t forcedLanguage = kLangNone;
+  // Only files whose extension belongs to this language are examined; 0 = all.
+  uint8_t filterLanguage = kLangNone;
+  // Report style code (kStyle...).
+  uint8_t reportStyle = kStyleNormal;
+  // Consecutive normalized lines that must match for a fragment to count.
+  int32_t matchLines = 8;
+  // Source lines quoted at each end of a group's excerpt; 0 quotes none.
+  int32_t reportLines = 4;
+  // Descend into the subfolders of each search path.
+  uint8_t recurse = 0;
+  // Compress runs of white space before comparing lines.
+  uint8_t compressWhiteSpace = 1;
+  // Append the list of excluded files to the run summary.
+  uint8_t listExcludedFiles = 0;
+  // Begin the report with the "Current settings:" dump.
+  uint8_t showSettings = 0;
+  // List every line number of a group's places, however long the list gets.
+  uint8_t showAllMatchPlaces = 0;
+  // Skip comments when comparing.
+  uint8_t ignoreComments = 1;
+  // Exclude a file whose name equals that of a file already taken.
+  uint8_t excludeSameNameFiles = 1;
+  // Ignore the contents of string constants when comparing.
+  uint8_t ignoreStrings = 1;
+  // Never read by the search; carried unchanged through copies and storage.
+  std::array<uint32_t, 4> reserved{};
+
+  // The 39-byte packed little-endian image of the fields above.
+  Bytes toBytes() const;
+  // Loads the fields from a 39-byte image, without any check.
+  void fromBytes(const Bytes& bytes);
+  // Resets the persisted fields to their defaults.
+  void resetBasic() { *this = BasicSettings(); }
+};
+
+// The full record: the persisted part plus run-only fields that are never stored.
+struct Settings : BasicSettings {
+  // Console only: print the normalized text of the first search path instead of searching.
+  uint8_t preprocessOnly = 0;
+  // Report file name; empty means the standard output (console) or the report view (window).
+  std::string outputFile;
+  // Files, folders or wildcard patterns, in the order given.
+  std::vector<std::string> searchPaths;
+
+  // Every field back to its default, strings and list emptied.
+  void reset() { *this = Settings(); }
+  // Stores the style code and sets the style's bundle of report options.
+  void applyReportStyle(uint8_t style);
+};
+
+// The display name of a style code; "Unknown" outside 0 to 4.
+const char* reportStyleName(int style);
+
+// Base of the engine objects that keep their own copy of the settings.
+class CfgUser {
+ public:
+  explicit CfgUser(const Settings& settings) : cfg(settings) {}
+
+ protected:
+  Settings cfg;
+};

@@ -1,0 +1,49 @@
+// Line sinks of the lexer, and the window ring buffer of a search.
+//
+// The lexer hands each normalized line to a BasicRingBuffer. During a search that is a RingBuffer:
+// it keeps the file's last 64 counted lines and records one keyed window per run of matchLines
+// counted lines, plus a running hash of the whole file's content.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "engine/detect/dup_collector.h"
+#include "engine/detect/file_str.h"
+
+class BasicRingBuffer : public CfgUser {
+ public:
+  explicit BasicRingBuffer(const Settings& settings) : CfgUser(settings) {}
+  virtual ~BasicRingBuffer() = default;
+
+  // Takes one normalized line: the number (from 1) and start offset of the source line on which
+  // it began, and its text. `text` is not terminated and is only valid during the call.
+  virtual void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) = 0;
+};
+
+class RingBuffer : public BasicRingBuffer {
+ public:
+  static constexpr int kSlots = 64;
+
+  RingBuffer(const Settings& settings, int32_t fileIndex);
+
+  void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
+
+  // CRC-32 and second hash over the texts of all counted lines, in order.
+  uint32_t fileCrc = 0;
+  uint32_t fileCrc2 = 0;
+  int32_t fileIndex;
+  std::string lineText[kSlots];
+  int32_t lineLength[kSlots] = {};
+  int64_t lineFilePos[kSlots] = {};
+  int32_t lineNumber[kSlots] = {};
+  DupCollector collector;
+  // One entry per complete window, in file order.
+  std::vector<FileStr> windows;
+  // Lines counted so far; the next counted line gets this ordinal.
+  int32_t countedLines = 0;
+  // Line number of the most recent line, counted or not.
+  int32_t lastLineNo = 0;
+};

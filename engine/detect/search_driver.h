@@ -1,0 +1,18 @@
+// A whole search: the collecting phase, then the reporting phase.
+#pragma once
+
+#include <cstdint>
+
+#include "config/settings.h"
+
+enum : int32_t {
+  kSearchOk = 0,
+  kSearchFailed = -1,     // the failure's message is already in the report
+  kSearchCancelled = -2,  // collection was cancelled; nothing written
+};
+
+enum : int32_t { kPhaseCollect = 1, kPhaseReport = 2 };
+
+// Phase 1 resets the search state, collects, reads and matches every file, orders the groups and
+// writes the run summary. Phase 2 writes the groups. Call phase 2 only after phase 1 returned 0.
+int32_t runSearch(const Settings& settings, int32_t phase);

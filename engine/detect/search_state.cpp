@@ -1,0 +1,101 @@
+#include "engine/detect/search_state.h"
+
+#include <cstdio>
+
+#include "engine/report/report_writer.h"
+#include "platform/clock.h"
+
+SearchState searchState;
+Settings currentSettings;
+std::string baseDirectory;
+
+void resetSearchState() {
+  SearchState& s = searchState;
+  // Swapping with empty containers gives the memory back, which matters after a search that ran
+  // out of it.
+  std::vector<FileDetails>().swap(s.fileList);
+  s.sameNameFiles.clear();
+  s.scannedFolders.clear();
+  s.fileCrcMap.clear();
+  s.windowMap.clear();
+  s.groupOrder.clear();
+  std::vector<const DupInfo*>().swap(s.groupOrder);
+  s.groups.clear();
+  resetReportWriter();
+}
+
+void Reporter::write(std::string_view text) {
+  if (target) target->write(text);
+}
+
+void Reporter::writeLine(std::string_view text) {
+  write(text);
+  write("\r\n");
+}
+
+bool Reporter::isCancelled() {
+  if (target) target->processEvents();
+  return cancelled;
+}
+
+void Reporter::addExamined(int32_t n) {
+  examinedCount += n;
+  tick();
+}
+
+void Reporter::addFolders(int32_t n) {
+  foldersScanned += n;
+  tick();
+}
+
+void Reporter::addFiles(int32_t n) {
+  filesCollected += n;
+  tick();
+}
+
+void Reporter::addLines(int32_t n) {
+  linesCollected += n;
+  tick();
+}
+
+void Reporter::addFragments(int32_t n) {
+  fragmentsFound += n;
+  tick();
+}
+
+void Reporter::addExcluded(std::string_view line) {
+  excludedList.append(line);
+  excludedList.append("\r\n");
+  ++excludedCount;
+  tick();
+}
+
+void Reporter::tick() {
+  // Unsigned arithmetic: a wrap of the tick counter delays at most one refresh.
+  if (platform::tickCount() - lastRefreshTick >= 1000u) refreshStatus(std::string());
+}
+
+void Reporter::refreshStatus(const std::string& text) {
+  lastRefreshTick = platform::tickCount();
+  if (!text.empty()) statusPrefix = text;
+  if (target) target->showStatus(statusLine());
+}
+
+std::string Reporter::statusLine() const {
+  const uint32_t seconds = (platform::tickCount() - startTick) / 1000u;
+  char counters[160];
+  std::snprintf(counters, sizeof counters, " Folders %d Files %d Lines %d Fragments %d Time %d sec.",
+                foldersScanned, filesCollected, linesCollected, fragmentsFound,
+                static_cast<int>(seconds));
+  return statusPrefix + counters;
+}
+
+void Reporter::resetRunState() {
+  cancelled = false;
+  statusPrefix.clear();
+  excludedList.clear();
+  excludedCount = examinedCount = filesCollected = linesCollected = foldersScanned =
+      fragmentsFound = 0;
+  lastRefreshTick = 0;
+  startTick = endTick = platform::tickCount();
+}

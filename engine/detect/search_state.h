@@ -1,0 +1,115 @@
+// The process-wide search state and the Reporter every engine part reports to.
+//
+// A search fills the containers of SearchState; the next search empties them first. All report
+// text, progress and the cancel request pass through the Reporter, which forwards them to the
+// ReportTarget that the front end installed. The engine knows nothing else of the front ends.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/settings.h"
+#include "engine/detect/dup_info.h"
+#include "engine/detect/file_str.h"
+
+// What a front end supplies: where report text goes, how progress is shown and how the user
+// interface is kept alive during a search.
+class ReportTarget {
+ public:
+  virtual ~ReportTarget() = default;
+  // Appends text to the report, byte for byte.
+  virtual void write(std::string_view text) = 0;
+  // Shows a status line (the Reporter's statusLine()). The default shows nothing.
+  virtual void showStatus(const std::string& line) { (void)line; }
+  // Lets the front end handle pending user input. The default does nothing.
+  virtual void processEvents() {}
+};
+
+class Reporter {
+ public:
+  // Report output.
+  void write(std::string_view text);
+  void writeLine(std::string_view text);
+
+  // Lets the front end process its events, then returns the cancel flag.
+  bool isCancelled();
+  void setCancelled(bool value) { cancelled = value; }
+
+  void addExamined(int32_t n);
+  void addFolders(int32_t n);
+  void addFiles(int32_t n);
+  void addLines(int32_t n);
+  void addFragments(int32_t n);
+  // Appends one excluded-file line (CR LF added) and counts it.
+  void addExcluded(std::string_view line);
+
+  // Refreshes the status when at least 1000 ms passed since the last refresh.
+  void tick();
+  // Refreshes the status now; a non-empty text becomes the status prefix.
+  void refreshStatus(const std::string& text);
+  // "%s Folders %d Files %d Lines %d Fragments %d Time %d sec." from the prefix and counters.
+  std::string statusLine() const;
+
+  // Clears the run state before a search: flag, prefix, list and counters; both ticks set to now.
+  void resetRunState();
+
+  ReportTarget* target = nullptr;
+
+  uint32_t lastRefreshTick = 0;
+  uint32_t startTick = 0;
+  uint32_t endTick = 0;
+  bool cancelled = false;
+  std::string statusPrefix;
+  std::string excludedList;
+  int32_t excludedCount = 0;
+  int32_t examinedCount = 0;
+  int32_t filesCollected = 0;
+  int32_t linesCollected = 0;
+  int32_t foldersScanned = 0;
+  int32_t fragmentsFound = 0;
+};
+
+// One accepted file.
+struct FileDetails {
+  // Content hash (CRC-32 and the second hash) of the file's counted lines; set after reading.
+  uint32_t fileHash = 0;
+  uint32_t fileHash2 = 0;
+  // Line number of the last line the lexer handed on; set after reading.
+  uint32_t lineCount = 0;
+  // Full path: the folder with its trailing separator, then the name.
+  std::string path;
+  // The name as the folder listing gave it.
+  std::string name;
+};
+
+struct SearchState {
+  // The accepted files; a file's position is its file index.
+  std::vector<FileDetails> fileList;
+  // Upper-cased file name -> full path of the file that registered it first.
+  std::map<std::string, std::string> sameNameFiles;
+  // Folders whose files were scanned -> how often their file pass was requested.
+  std::map<std::string, uint32_t> scannedFolders;
+  // Content hash (CRC-32 high, second hash low) -> index of the first file with that content.
+  std::map<uint64_t, int32_t> fileCrcMap;
+  // Window key (CRC-32 high, second hash low) -> first place the window was seen.
+  std::map<uint64_t, FileStr> windowMap;
+  // Group key -> group of similar fragments.
+  std::map<uint64_t, DupInfo> groups;
+  // The groups in report order.
+  std::vector<const DupInfo*> groupOrder;
+
+  Reporter reporter;
+};
+
+extern SearchState searchState;
+// The settings of the current search, copied by the folder walk before it starts.
+extern Settings currentSettings;
+// Directory prefix common to every file of the last completed collecting phase, or empty.
+extern std::string baseDirectory;
+
+// Empties every container of the search state and the report writer's per-search state. The
+// reporter's counters are left alone.
+void resetSearchState();

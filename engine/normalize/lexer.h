@@ -1,0 +1,23 @@
+// The source reader: one file in, normalized lines out.
+#pragma once
+
+#include <cstdint>
+
+#include "config/settings.h"
+
+class BasicRingBuffer;
+class SourceStream;
+
+// Results of normalizeFile other than 0 (the whole file was read): the file is not text.
+enum : int32_t {
+  kLexBinaryByte = -1,      // a byte 0x00 to 0x08
+  kLexLongToken = -2,       // a token of 3,200 bytes
+  kLexLongLineSpace = -3,   // the line reached 3,200 bytes by adding a space
+  kLexLongLineToken = -4,   // the line would reach 3,200 bytes by adding a token
+};
+
+// Reads `stream` to its end and hands each normalized line to `sink`, under the lexical rules of
+// `language` and the normalisation switches of `settings`. Each line carries the number (from 1)
+// and start offset of the source line on which it began. Returns 0 or a negative code above.
+int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+                      SourceStream& stream);

@@ -1,0 +1,16 @@
+// The report header and the one way out of the process on a fatal error.
+#pragma once
+
+#include <string>
+
+// "Fragmatch 1.1.0" and CR LF, then an empty line.
+std::string reportHeader();
+
+// Shows a fatal message to the user (the console writes it to standard error, the window shows a
+// box). Installed by each front end; may not return control to the engine.
+using FatalErrorHook = void (*)(const char* message);
+void setFatalErrorHook(FatalErrorHook hook);
+
+// Writes "Fragmatch Fatal Error " and the formatted message to the report, calls the front end's
+// hook, and ends the process with status -1. The message is cut to 1023 bytes.
+[[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
