@@ -1,0 +1,78 @@
+// The windowed program's per-user settings store: path history, options and report font, each kept
+// enciphered as one value file in a per-user folder.
+//
+// Every routine returning bool returns true on FAILURE. A value that is missing, unreadable, of
+// the wrong size or damaged counts as absent; failed writes are silent and leave the old value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "gui/blowfish.h"
+
+// Names of the three values.
+inline constexpr char kHistoryValue[] = "Set1";
+inline constexpr char kOptionsValue[] = "Set2";
+inline constexpr char kReportFontValue[] = "Set3";
+
+// A zero-filled working buffer of `length` data bytes, with room for whole cipher blocks.
+struct CopyBuff {
+  explicit CopyBuff(uint32_t n);
+
+  std::unique_ptr<uint8_t[]> buffer;
+  // length rounded up to a multiple of 8; buffer holds exactly this many bytes.
+  uint32_t capacity;
+  int32_t length;
+};
+
+// The store folder with a trailing '/': "$XDG_CONFIG_HOME/FMAT Software/Fragmatch_10/", with
+// "$HOME/.config" in place of XDG_CONFIG_HOME when that is unset or empty.
+std::string storeFolder();
+
+// Stores `count` bytes as value `name`, creating the folder (mode 0700) if needed. The value is
+// replaced atomically: a reader sees the old bytes or the new ones, never a mix.
+bool writeRegValue(const char* name, const uint8_t* bytes, uint32_t count);
+
+// Reads value `name`. In: `size` is the room in `buffer`; out: the value's size. With a null
+// buffer only the size is fetched. Fails when the value is missing, not a plain file, unreadable
+// or longer than the buffer.
+bool readRegValue(const char* name, uint8_t* buffer, uint32_t& size);
+
+// Enciphers the n record bytes and stores them as value `name`. Ends the program through
+// fatalError when the enciphered bytes do not decipher back to the record.
+bool saveEncrypted(const CBlowFish& cipher, const char* name, const uint8_t* record, uint32_t n);
+
+// Loads and deciphers value `name` into the n bytes at `dest`, which is written only on success.
+// With exactSize, a stored value of any size other than paddedLength(n) fails.
+bool loadEncrypted(const CBlowFish& cipher, const char* name, uint8_t* dest, uint32_t n,
+                   bool exactSize);
+
+// The deciphered text of value `name` up to its first zero byte; empty on any failure.
+std::string loadEncryptedText(const CBlowFish& cipher, const char* name);
+
+// Keys the store cipher with the build's store key.
+void keyStoreCipher(CBlowFish& cipher);
+
+// The search-path history, oldest first ("Set1"); an absent value gives an empty list.
+std::vector<std::string> loadHistory(const CBlowFish& cipher);
+void saveHistory(const CBlowFish& cipher, const std::vector<std::string>& items);
+
+// The persisted options ("Set2"). An absent value, or one whose marker is not 110, gives the
+// defaults; a record with the right marker is taken unchanged, without range checks.
+void loadOptions(const CBlowFish& cipher, BasicSettings& s);
+void saveOptions(const CBlowFish& cipher, const BasicSettings& s);
+
+// The report view's font ("Set3").
+struct ReportFont {
+  int32_t pointSize = 0;
+  uint8_t charSet = 0;
+  std::string faceName;  // at most 31 bytes are stored
+};
+
+// False when the value is absent or damaged (a face name without its terminating zero, or a size
+// that is not positive); the view then keeps its own font. `font` is written only on success.
+bool loadReportFont(const CBlowFish& cipher, ReportFont& font);
+void saveReportFont(const CBlowFish& cipher, const ReportFont& font);
