@@ -1,0 +1,94 @@
+#include "engine/detect/search_driver.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine/collect/file_scanner.h"
+#include "engine/detect/search_state.h"
+#include "engine/report/fatal_error.h"
+#include "engine/report/report_writer.h"
+#include "engine/report/run_summary.h"
+#include "platform/clock.h"
+
+namespace {
+
+unsigned char upperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The folder prefix common to every file of the list, compared without regard to ASCII case and
+// spelled as the first file spells it; empty when the files share no folder.
+std::string commonBaseDirectory(const std::vector<FileDetails>& files) {
+  std::string p;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& path = files[i].path;
+    if (i == 0) {
+      const size_t slash = path.find_last_of("\\/");
+      p = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+      continue;
+    }
+    const size_t n = std::min(p.size(), path.size());
+    size_t keep = 0;
+    for (size_t k = 0; k < n; ++k) {
+      if (upperAscii(static_cast<unsigned char>(p[k])) !=
+          upperAscii(static_cast<unsigned char>(path[k]))) {
+        break;
+      }
+      if (isSeparator(p[k])) keep = k + 1;
+    }
+    p.resize(keep);
+  }
+  return p;
+}
+
+int32_t collect(const Settings& settings) {
+  SearchState& s = searchState;
+  Reporter& r = s.reporter;
+  resetSearchState();
+  if (settings.showSettings) r.writeLine(settingsDump(settings));
+  // The ring keeps 64 lines, so a window can hold at most 63.
+  if (settings.matchLines >= 64) fatalError("Too large minimal lines number");
+  r.startTick = platform::tickCount();
+  {
+    FileScanner scanner(settings);
+  }
+  if (r.isCancelled()) return kSearchCancelled;
+
+  s.groupOrder.reserve(s.groups.size());
+  for (const auto& entry : s.groups) s.groupOrder.push_back(&entry.second);
+  std::sort(s.groupOrder.begin(), s.groupOrder.end(),
+            [](const DupInfo* a, const DupInfo* b) { return groupBefore(*a, *b); });
+
+  baseDirectory = commonBaseDirectory(s.fileList);
+  r.endTick = platform::tickCount();
+  r.write(runSummary(r, baseDirectory));
+  if (settings.listExcludedFiles && r.excludedCount > 0) {
+    r.write(excludedBlock(r.excludedCount, r.excludedList));
+  }
+  return kSearchOk;
+}
+
+int32_t report() {
+  for (const DupInfo* group : searchState.groupOrder) {
+    if (searchState.reporter.isCancelled()) break;
+    writeGroup(*group);
+  }
+  return kSearchOk;
+}
+
+}  // namespace
+
+int32_t runSearch(const Settings& settings, int32_t phase) {
+  try {
+    return phase == kPhaseCollect ? collect(settings) : report();
+  } catch (const std::bad_alloc&) {
+    resetSearchState();
+    searchState.reporter.writeLine(
+        "No enough memory to finish this search.\r\n"
+        "Close some applications or increase page file size and try again.");
+  } catch (...) {
+    resetSearchState();
+    searchState.reporter.writeLine("File access denied. Search cancelled.");
+  }
+  return kSearchFailed;
+}

@@ -1,0 +1,72 @@
+#include "engine/normalize/source_stream.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+SourceStream::~SourceStream() {
+  close();
+  delete[] buf_;
+}
+
+bool SourceStream::open(const std::string& path) {
+  close();
+  // Look before opening: opening a FIFO would block, opening a device may have side effects.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  // The path may have been replaced between the look and the open.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  if (buf_ == nullptr) {
+    buf_ = new (std::nothrow) unsigned char[kBufferSize];
+    if (buf_ == nullptr) {
+      ::close(fd);
+      return false;
+    }
+  }
+#ifdef POSIX_FADV_SEQUENTIAL
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  fd_ = fd;
+  pos_ = 0;
+  len_ = 0;
+  base_ = 0;
+  atEnd_ = false;
+  return true;
+}
+
+void SourceStream::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  pos_ = 0;
+  len_ = 0;
+  base_ = 0;
+  atEnd_ = false;
+}
+
+int SourceStream::refill() {
+  // Called only when the buffer is used up; position() stays right across the refill.
+  base_ += static_cast<int64_t>(len_);
+  pos_ = 0;
+  len_ = 0;
+  if (atEnd_ || fd_ < 0) return kEnd;
+  ssize_t n;
+  do {
+    n = ::read(fd_, buf_, kBufferSize);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    // End of file, or a read error, which counts as the end of input.
+    atEnd_ = true;
+    return kEnd;
+  }
+  len_ = static_cast<size_t>(n);
+  return buf_[pos_++];
+}

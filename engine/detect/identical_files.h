@@ -1,0 +1,8 @@
+// Identical-file detection: the step after a file has been read successfully.
+#pragma once
+
+class RingBuffer;
+
+// Excludes the buffer's file as a copy when its whole content hash was seen before (removing it
+// from the end of the file list); otherwise records the hash and matches every window of it.
+void finishFile(RingBuffer& buffer);
