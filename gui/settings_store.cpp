@@ -1,0 +1,335 @@
+#include "gui/settings_store.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/report/fatal_error.h"
+
+namespace {
+
+constexpr char kStoreSubfolder[] = "FMAT Software/Fragmatch_10/";
+constexpr size_t kFontRecordSize = 60;
+constexpr size_t kFontCharSetOffset = 23;
+constexpr size_t kFontFaceOffset = 28;
+constexpr size_t kFontFaceRoom = 32;
+
+constexpr int hexDigit(char c) {
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
+  return -1;
+}
+
+constexpr bool validStoreKey(const char* hex) {
+  size_t n = 0;
+  for (; hex[n] != '\0'; ++n) {
+    if (hexDigit(hex[n]) < 0) {
+      return false;
+    }
+  }
+  return n == 32;
+}
+
+// A malformed key setting must stop the build: a key quietly derived from it would leave every
+// stored value unreadable by correctly built copies of the program.
+static_assert(validStoreKey(FMAT_STORE_KEY_HEX), "FMAT_STORE_KEY must be 32 hexadecimal digits");
+
+constexpr std::array<uint8_t, 16> parseStoreKey(const char* hex) {
+  std::array<uint8_t, 16> key{};
+  for (size_t i = 0; i < key.size(); ++i) {
+    key[i] = static_cast<uint8_t>(hexDigit(hex[2 * i]) << 4 | hexDigit(hex[2 * i + 1]));
+  }
+  return key;
+}
+
+constexpr std::array<uint8_t, 16> kStoreKey = parseStoreKey(FMAT_STORE_KEY_HEX);
+
+void putLe32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) {
+    p[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+}
+
+uint32_t getLe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// Empty when the user has no home folder; the store is then unusable rather than relative.
+std::string homeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    return home;
+  }
+  const passwd* pw = getpwuid(getuid());
+  return pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/' ? pw->pw_dir : "";
+}
+
+// The file of value `name`, or empty when the store folder cannot be placed.
+std::string valuePath(const std::string& folder, const char* name) {
+  return folder.front() == '/' ? folder + name : std::string();
+}
+
+// Creates `folder` and any missing parents, each private to the user. Returns true on failure.
+bool makeFolders(const std::string& folder) {
+  for (size_t pos = 1; pos <= folder.size(); ++pos) {
+    if (pos != folder.size() && folder[pos] != '/') {
+      continue;
+    }
+    const std::string part = folder.substr(0, pos);
+    struct stat st {};
+    if (stat(part.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        return true;
+      }
+      continue;
+    }
+    // chmod as well, because the umask may have taken bits the owner needs.
+    if (mkdir(part.c_str(), 0700) == 0) {
+      if (chmod(part.c_str(), 0700) != 0) {
+        return true;
+      }
+    } else if (errno != EEXIST) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t done = write(fd, bytes, count);
+    if (done < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes += done;
+    count -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+bool readAll(int fd, uint8_t* bytes, size_t count) {
+  while (count > 0) {
+    const ssize_t done = read(fd, bytes, count);
+    if (done < 0 && errno == EINTR) {
+      continue;
+    }
+    if (done <= 0) {
+      return false;
+    }
+    bytes += done;
+    count -= static_cast<size_t>(done);
+  }
+  return true;
+}
+
+}  // namespace
+
+CopyBuff::CopyBuff(uint32_t n)
+    : buffer(new uint8_t[CBlowFish::paddedLength(n)]()),
+      capacity(CBlowFish::paddedLength(n)),
+      length(static_cast<int32_t>(n)) {}
+
+std::string storeFolder() {
+  // A relative setting would move the store with the current folder; the base-directory rules
+  // say to ignore it, as when it is unset.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config != nullptr && config[0] == '/') {
+    base = config;
+  } else if (const std::string home = homeFolder(); !home.empty()) {
+    base = home + "/.config";
+  }
+  if (!base.empty() && base.back() != '/') {
+    base += '/';
+  }
+  return base + kStoreSubfolder;
+}
+
+bool writeRegValue(const char* name, const uint8_t* bytes, uint32_t count) {
+  const std::string folder = storeFolder();
+  const std::string path = valuePath(folder, name);
+  if (path.empty() || makeFolders(folder)) {
+    return true;
+  }
+
+  // Written beside the value and renamed over it, so that a crash or a full disk leaves either
+  // the old value or the new one, never a torn record.
+  std::string temp = folder + name + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) {
+    return true;
+  }
+  const bool written = writeAll(fd, bytes, count) && fsync(fd) == 0;
+  const bool closed = close(fd) == 0;
+  if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
+    return true;
+  }
+  return false;
+}
+
+bool readRegValue(const char* name, uint8_t* buffer, uint32_t& size) {
+  const std::string path = valuePath(storeFolder(), name);
+  if (path.empty()) {
+    return true;
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return true;
+  }
+  struct stat st {};
+  bool failed = fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > UINT32_MAX;
+  if (!failed) {
+    const uint32_t room = size;
+    size = static_cast<uint32_t>(st.st_size);
+    if (buffer != nullptr) {
+      failed = size > room || !readAll(fd, buffer, size);
+    }
+  }
+  close(fd);
+  return failed;
+}
+
+bool saveEncrypted(const CBlowFish& cipher, const char* name, const uint8_t* record, uint32_t n) {
+  CopyBuff enciphered(n);
+  if (n > 0) {
+    std::memcpy(enciphered.buffer.get(), record, n);
+  }
+  const uint32_t m = enciphered.capacity;
+  const uint32_t written = cipher.encrypt(enciphered.buffer.get(), enciphered.buffer.get(), n);
+
+  // Storing bytes that do not decipher back would silently lose the user's settings on the next
+  // start; stopping here shows the fault instead.
+  CopyBuff check(m);
+  cipher.decrypt(enciphered.buffer.get(), check.buffer.get(), m);
+  if (written != m || (n > 0 && std::memcmp(check.buffer.get(), record, n) != 0)) {
+    fatalError("Registry encoding failure.");
+  }
+  return writeRegValue(name, enciphered.buffer.get(), m);
+}
+
+bool loadEncrypted(const CBlowFish& cipher, const char* name, uint8_t* dest, uint32_t n,
+                   bool exactSize) {
+  CopyBuff stored(n);
+  const uint32_t m = stored.capacity;
+  uint32_t size = m;
+  if (readRegValue(name, stored.buffer.get(), size)) {
+    return true;
+  }
+  if (exactSize && size != m) {
+    return true;
+  }
+
+  CopyBuff plain(m);
+  cipher.decrypt(stored.buffer.get(), plain.buffer.get(), m);
+  if (n > 0) {
+    std::memcpy(dest, plain.buffer.get(), n);
+  }
+  return false;
+}
+
+std::string loadEncryptedText(const CBlowFish& cipher, const char* name) {
+  uint32_t size = 0;
+  if (readRegValue(name, nullptr, size)) {
+    return {};
+  }
+  // Leaves room for the terminating zero and keeps the rounding up from wrapping.
+  if (size > UINT32_MAX - 16) {
+    return {};
+  }
+  CopyBuff text(size + 10);
+  if (loadEncrypted(cipher, name, text.buffer.get(), size, false)) {
+    return {};
+  }
+  text.buffer[size] = 0;
+  return reinterpret_cast<const char*>(text.buffer.get());
+}
+
+void keyStoreCipher(CBlowFish& cipher) {
+  cipher.setKey(kStoreKey.data(), kStoreKey.size());
+}
+
+std::vector<std::string> loadHistory(const CBlowFish& cipher) {
+  const std::string text = loadEncryptedText(cipher, kHistoryValue);
+  std::vector<std::string> items;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      items.push_back(text.substr(start));
+      break;
+    }
+    items.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return items;
+}
+
+void saveHistory(const CBlowFish& cipher, const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    text += item;
+    text += "\r\n";
+  }
+  saveEncrypted(cipher, kHistoryValue, reinterpret_cast<const uint8_t*>(text.data()),
+                static_cast<uint32_t>(text.size()));
+}
+
+void loadOptions(const CBlowFish& cipher, BasicSettings& s) {
+  BasicSettings::Bytes bytes{};
+  if (loadEncrypted(cipher, kOptionsValue, bytes.data(), BasicSettings::kByteSize, true) ||
+      getLe32(bytes.data()) != BasicSettings::kRecordMark) {
+    s.resetBasic();
+    return;
+  }
+  s.fromBytes(bytes);
+}
+
+void saveOptions(const CBlowFish& cipher, const BasicSettings& s) {
+  const BasicSettings::Bytes bytes = s.toBytes();
+  saveEncrypted(cipher, kOptionsValue, bytes.data(), BasicSettings::kByteSize);
+}
+
+bool loadReportFont(const CBlowFish& cipher, ReportFont& font) {
+  std::array<uint8_t, kFontRecordSize> record{};
+  if (loadEncrypted(cipher, kReportFontValue, record.data(), kFontRecordSize, true)) {
+    return false;
+  }
+  const auto* face = reinterpret_cast<const char*>(record.data() + kFontFaceOffset);
+  const size_t faceLength = strnlen(face, kFontFaceRoom);
+  const auto pointSize = static_cast<int32_t>(getLe32(record.data()));
+  if (faceLength == kFontFaceRoom || pointSize <= 0) {
+    return false;
+  }
+  font.pointSize = pointSize;
+  font.charSet = record[kFontCharSetOffset];
+  font.faceName.assign(face, faceLength);
+  return true;
+}
+
+void saveReportFont(const CBlowFish& cipher, const ReportFont& font) {
+  std::array<uint8_t, kFontRecordSize> record{};
+  putLe32(record.data(), static_cast<uint32_t>(font.pointSize));
+  record[kFontCharSetOffset] = font.charSet;
+  const size_t faceLength = std::min(font.faceName.size(), kFontFaceRoom - 1);
+  std::memcpy(record.data() + kFontFaceOffset, font.faceName.data(), faceLength);
+  saveEncrypted(cipher, kReportFontValue, record.data(), kFontRecordSize);
+}
