@@ -1,0 +1,108 @@
+#include "engine/collect/language.h"
+
+#include <string>
+#include <string_view>
+
+#include "engine/detect/search_state.h"
+#include "engine/normalize/source_reader.h"
+#include "platform/fs.h"
+
+// Every list of languages the programs show follows this order.
+const LanguageRow languageTable[] = {
+    {kLangCpp, "C++", "?C?CPP?CXX?CC?HPP?H?"},
+    {kLangCSharp, "C#", "?CS?"},
+    {kLangDelphi, "Delphi", "?PAS?DPR?DPK?INC?"},
+    {kLangJava, "Java", "?JAVA?JAD?JSL?"},
+    {kLangText, "Plain Text", "?TXT?"},
+    {kLangVb, "VB", "?BAS?VBS?VB?CLS?FRM?"},
+    {kLangNone, "Unknown", ""},
+};
+
+namespace {
+
+// No stored extension is longer; a longer one can never match.
+constexpr size_t kMaxExtensionKey = 8;
+
+// Only a to z: names and extensions are bytes of any code page, and no other byte has a case the
+// engine could rely on.
+std::string upperAscii(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+}  // namespace
+
+uint8_t detectLanguage(const std::string& path) {
+  if (path.size() > platform::kMaxPath)
+    return kLangNone;
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos)
+    return kLangNone;
+  size_t separator = path.rfind('\\');
+  if (separator == std::string::npos)
+    separator = path.rfind('/');
+  if (separator != std::string::npos && separator > dot)
+    return kLangNone;
+
+  const std::string_view extension = std::string_view(path).substr(dot + 1, kMaxExtensionKey);
+  // The key is found in a list by its enclosing '?'s; a '?' inside a name (which this file
+  // system allows) would let it span two stored extensions, so "x.c?cpp" would pass for C++.
+  if (extension.find('?') != std::string_view::npos)
+    return kLangNone;
+  const std::string key = "?" + upperAscii(extension) + "?";
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+    if (std::string_view(row->extensions).find(key) != std::string_view::npos)
+      return row->id;
+  }
+  return kLangNone;
+}
+
+const char* languageName(int id) {
+  const LanguageRow* row = languageTable;
+  while (row->id != kLangNone && row->id != id)
+    ++row;
+  return row->name;
+}
+
+void examineFile(const Settings& settings, const std::string& folder, const std::string& name) {
+  Reporter& reporter = searchState.reporter;
+  std::string path = folder + name;
+  uint8_t language = detectLanguage(path);
+  // The filter narrows the search by extension; files outside it are not part of the search at
+  // all, so they are neither counted nor listed.
+  if (settings.filterLanguage != kLangNone && language != settings.filterLanguage)
+    return;
+  reporter.addExamined(1);
+  if (settings.forcedLanguage != kLangNone)
+    language = settings.forcedLanguage;
+  if (language == kLangNone) {
+    reporter.addExcluded("Excluded file " + path + " - extension unknown");
+    return;
+  }
+
+  std::string sameNameKey;
+  if (settings.excludeSameNameFiles) {
+    sameNameKey = upperAscii(std::string_view(name).substr(0, platform::kMaxPath));
+    const auto earlier = searchState.sameNameFiles.find(sameNameKey);
+    if (earlier != searchState.sameNameFiles.end()) {
+      reporter.addExcluded("Excluded file " + path + " - same name as " + earlier->second);
+      return;
+    }
+  }
+
+  FileDetails details;
+  details.path = std::move(path);
+  details.name = name;
+  searchState.fileList.push_back(std::move(details));
+  const auto fileIndex = static_cast<int32_t>(searchState.fileList.size() - 1);
+  // The path itself is kept, not the file index: a file that proves to be a copy leaves the file
+  // list again, but a later file of its name must still be told which file took the name.
+  if (settings.excludeSameNameFiles) {
+    searchState.sameNameFiles.emplace(std::move(sameNameKey), searchState.fileList.back().path);
+  }
+  readSourceFile(settings, fileIndex, language);
+}
