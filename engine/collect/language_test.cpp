@@ -1,0 +1,256 @@
+#include "engine/collect/language.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/detect/search_state.h"
+#include "platform/fs.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+
+TEST(LanguageTable, RowsInOrderEndedByUnknown) {
+  struct Row {
+    uint8_t id;
+    std::string name;
+    std::string extensions;
+  };
+  const std::vector<Row> expected = {
+      {kLangCpp, "C++", "?C?CPP?CXX?CC?HPP?H?"},
+      {kLangCSharp, "C#", "?CS?"},
+      {kLangDelphi, "Delphi", "?PAS?DPR?DPK?INC?"},
+      {kLangJava, "Java", "?JAVA?JAD?JSL?"},
+      {kLangText, "Plain Text", "?TXT?"},
+      {kLangVb, "VB", "?BAS?VBS?VB?CLS?FRM?"},
+      {kLangNone, "Unknown", ""},
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(languageTable[i].id, expected[i].id);
+    EXPECT_EQ(languageTable[i].name, expected[i].name);
+    EXPECT_EQ(languageTable[i].extensions, expected[i].extensions);
+  }
+}
+
+TEST(LanguageName, NamesEveryIdAndUnknownForTheRest) {
+  EXPECT_STREQ(languageName(kLangCpp), "C++");
+  EXPECT_STREQ(languageName(kLangJava), "Java");
+  EXPECT_STREQ(languageName(kLangCSharp), "C#");
+  EXPECT_STREQ(languageName(kLangDelphi), "Delphi");
+  EXPECT_STREQ(languageName(kLangVb), "VB");
+  EXPECT_STREQ(languageName(kLangText), "Plain Text");
+  for (int id : {0, 7, 255, -1})
+    EXPECT_STREQ(languageName(id), "Unknown") << id;
+}
+
+TEST(LanguageDetect, ByLastExtension) {
+  struct Row {
+    const char* name;
+    std::string path;
+    uint8_t language;
+  };
+  const Row rows[] = {
+      {"lower case", "main.cpp", kLangCpp},
+      {"upper case", "MAIN.CPP", kLangCpp},
+      {"mixed case", "Main.Cpp", kLangCpp},
+      {"last extension counts", "archive.tar.h", kLangCpp},
+      {"with folders", "/home/me/src/Form1.frm", kLangVb},
+      {"c", "a.c", kLangCpp},
+      {"cc", "a.CC", kLangCpp},
+      {"cxx", "a.cxx", kLangCpp},
+      {"hpp", "a.hpp", kLangCpp},
+      {"c sharp", "Program.cs", kLangCSharp},
+      {"delphi unit", "Unit1.pas", kLangDelphi},
+      {"delphi include", "defs.inc", kLangDelphi},
+      {"java", "Main.java", kLangJava},
+      {"jsl", "x.jsl", kLangJava},
+      {"text", "readme.txt", kLangText},
+      {"vb class", "Module.cls", kLangVb},
+      {"vbs", "run.vbs", kLangVb},
+      {"no dot", "Makefile", kLangNone},
+      {"trailing dot", "main.", kLangNone},
+      {"dot only in a folder", "/src.d/main", kLangNone},
+      {"dot in a folder before a backslash", "src.d\\main", kLangNone},
+      {"no partial match, longer", "main.cppx", kLangNone},
+      {"no partial match, shorter", "main.cp", kLangNone},
+      {"no match across extensions", "main.c?cpp", kLangNone},
+      {"no match of a question mark", "main.?", kLangNone},
+      {"nine bytes never match", "x.cppcppcp", kLangNone},
+      {"hidden file is its extension", ".h", kLangCpp},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(detectLanguage(row.path), row.language);
+  }
+}
+
+TEST(LanguageDetect, PathLengthBound) {
+  const std::string tail = "/a.cpp";
+  const std::string fits = std::string(platform::kMaxPath - tail.size(), 'x') + tail;
+  EXPECT_EQ(detectLanguage(fits), kLangCpp);
+  EXPECT_EQ(detectLanguage("x" + fits), kLangNone);
+}
+
+// examineFile on real files, since each accepted file is read at once. Every file holds a line
+// with its own name, so no two are copies of each other.
+class LanguageExamine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (stdfs::temp_directory_path() / "fmat_lang_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    root = name + "/";
+    resetSearchState();
+    searchState.reporter.resetRunState();
+    searchState.reporter.target = nullptr;
+  }
+  void TearDown() override {
+    resetSearchState();
+    searchState.reporter.resetRunState();
+    stdfs::remove_all(root);
+  }
+
+  // Creates `folder`/`name` under the root and returns the folder as examineFile takes it.
+  std::string makeFile(const std::string& folder, const std::string& name) {
+    const std::string dir = root + folder + "/";
+    stdfs::create_directories(dir);
+    std::ofstream(dir + name) << "line of " << folder << "/" << name << "\n";
+    return dir;
+  }
+
+  std::vector<std::string> acceptedPaths() const {
+    std::vector<std::string> paths;
+    for (const FileDetails& file : searchState.fileList)
+      paths.push_back(file.path);
+    return paths;
+  }
+
+  std::string root;
+  Settings settings;
+};
+
+TEST_F(LanguageExamine, AcceptedFileIsListedWithPathAndName) {
+  const std::string dir = makeFile("src", "Main.Java");
+  examineFile(settings, dir, "Main.Java");
+  ASSERT_EQ(searchState.fileList.size(), 1u);
+  EXPECT_EQ(searchState.fileList[0].path, dir + "Main.Java");
+  EXPECT_EQ(searchState.fileList[0].name, "Main.Java");
+  EXPECT_EQ(searchState.reporter.examinedCount, 1);
+  EXPECT_EQ(searchState.reporter.excludedList, "");
+}
+
+TEST_F(LanguageExamine, UnknownExtensionIsCountedAndExcluded) {
+  const std::string dir = makeFile("src", "Makefile");
+  examineFile(settings, dir, "Makefile");
+  EXPECT_TRUE(searchState.fileList.empty());
+  EXPECT_EQ(searchState.reporter.examinedCount, 1);
+  EXPECT_EQ(searchState.reporter.excludedCount, 1);
+  EXPECT_EQ(searchState.reporter.excludedList,
+            "Excluded file " + dir + "Makefile - extension unknown\r\n");
+}
+
+TEST_F(LanguageExamine, FilterLeavesNoTraceOfOtherLanguages) {
+  settings.filterLanguage = kLangJava;
+  const std::string dir = makeFile("src", "main.cpp");
+  makeFile("src", "Makefile");
+  makeFile("src", "App.java");
+  examineFile(settings, dir, "main.cpp");
+  examineFile(settings, dir, "Makefile");
+  examineFile(settings, dir, "App.java");
+  EXPECT_EQ(acceptedPaths(), std::vector<std::string>{dir + "App.java"});
+  EXPECT_EQ(searchState.reporter.examinedCount, 1);
+  EXPECT_EQ(searchState.reporter.excludedCount, 0);
+  EXPECT_EQ(searchState.reporter.excludedList, "");
+}
+
+TEST_F(LanguageExamine, ForcedLanguageTakesEveryFile) {
+  settings.forcedLanguage = kLangText;
+  const std::string dir = makeFile("src", "Makefile");
+  makeFile("src", "a.cpp");
+  makeFile("src", "notes.");
+  examineFile(settings, dir, "Makefile");
+  examineFile(settings, dir, "a.cpp");
+  examineFile(settings, dir, "notes.");
+  EXPECT_EQ(acceptedPaths(),
+            (std::vector<std::string>{dir + "Makefile", dir + "a.cpp", dir + "notes."}));
+  EXPECT_EQ(searchState.reporter.examinedCount, 3);
+  EXPECT_EQ(searchState.reporter.excludedList, "");
+}
+
+TEST_F(LanguageExamine, FilterChoosesByExtensionBeforeTheForcedLanguage) {
+  settings.forcedLanguage = kLangText;
+  settings.filterLanguage = kLangCpp;
+  const std::string dir = makeFile("src", "a.h");
+  makeFile("src", "b.txt");
+  makeFile("src", "c");
+  examineFile(settings, dir, "a.h");
+  examineFile(settings, dir, "b.txt");
+  examineFile(settings, dir, "c");
+  EXPECT_EQ(acceptedPaths(), std::vector<std::string>{dir + "a.h"});
+  EXPECT_EQ(searchState.reporter.examinedCount, 1);
+  EXPECT_EQ(searchState.reporter.excludedList, "");
+}
+
+TEST_F(LanguageExamine, SameNameRuleKeepsTheFirstFilesPath) {
+  const std::string first = makeFile("one", "util.h");
+  const std::string second = makeFile("two", "UTIL.H");
+  const std::string third = makeFile("three", "Util.h");
+  examineFile(settings, first, "util.h");
+  examineFile(settings, second, "UTIL.H");
+  examineFile(settings, third, "Util.h");
+  EXPECT_EQ(acceptedPaths(), std::vector<std::string>{first + "util.h"});
+  EXPECT_EQ(searchState.reporter.examinedCount, 3);
+  EXPECT_EQ(searchState.reporter.excludedList,
+            "Excluded file " + second + "UTIL.H - same name as " + first + "util.h\r\n" +
+                "Excluded file " + third + "Util.h - same name as " + first + "util.h\r\n");
+  EXPECT_EQ(searchState.sameNameFiles,
+            (std::map<std::string, std::string>{{"UTIL.H", first + "util.h"}}));
+}
+
+TEST_F(LanguageExamine, SameNameRuleOffReadsBoth) {
+  settings.excludeSameNameFiles = 0;
+  const std::string first = makeFile("one", "util.h");
+  const std::string second = makeFile("two", "UTIL.H");
+  examineFile(settings, first, "util.h");
+  examineFile(settings, second, "UTIL.H");
+  EXPECT_EQ(acceptedPaths(), (std::vector<std::string>{first + "util.h", second + "UTIL.H"}));
+  EXPECT_TRUE(searchState.sameNameFiles.empty());
+  EXPECT_EQ(searchState.reporter.excludedList, "");
+}
+
+TEST_F(LanguageExamine, NameStaysTakenByAFileThatCouldNotBeRead) {
+  // Registered, then gone before it was read: it cannot be opened, yet it keeps its name.
+  const std::string first = root + "one/";
+  const std::string second = makeFile("two", "gone.txt");
+  examineFile(settings, first, "gone.txt");
+  examineFile(settings, second, "gone.txt");
+  EXPECT_EQ(searchState.reporter.excludedList,
+            "Excluded file " + first + "gone.txt - can't open\r\n" + "Excluded file " + second +
+                "gone.txt - same name as " + first + "gone.txt\r\n");
+}
+
+TEST_F(LanguageExamine, NameStaysTakenByAFileRemovedAsACopy) {
+  // b/two.txt is a copy of a/one.txt and leaves the file list again; the name it registered must
+  // still name it, not whatever file now stands at its old index.
+  stdfs::create_directories(root + "a");
+  stdfs::create_directories(root + "b");
+  std::ofstream(root + "a/one.txt") << "same text\n";
+  std::ofstream(root + "b/two.txt") << "same text\n";
+  const std::string third = makeFile("c", "TWO.txt");
+  makeFile("d", "other.txt");
+  examineFile(settings, root + "a/", "one.txt");
+  examineFile(settings, root + "b/", "two.txt");
+  examineFile(settings, root + "d/", "other.txt");
+  examineFile(settings, third, "TWO.txt");
+  EXPECT_EQ(acceptedPaths(), (std::vector<std::string>{root + "a/one.txt", root + "d/other.txt"}));
+  EXPECT_EQ(searchState.reporter.excludedList,
+            "Excluded file " + root + "b/two.txt - copy of " + root + "a/one.txt\r\n" +
+                "Excluded file " + third + "TWO.txt - same name as " + root + "b/two.txt\r\n");
+}
+
+}  // namespace
