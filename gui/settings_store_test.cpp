@@ -1,0 +1,319 @@
+#include "gui/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for one test and puts the old value back afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+    }
+    set(value);
+  }
+  ~ScopedEnv() { set(old_ ? old_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void set(const char* value) {
+    if (value != nullptr) {
+      setenv(name_, value, 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Points the store at a fresh temporary config folder that does not exist yet.
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fmat_store_XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    config_.emplace("XDG_CONFIG_HOME", (root_ / "config").c_str());
+    keyStoreCipher(cipher);
+  }
+
+  void TearDown() override {
+    config_.reset();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  fs::path folder() const { return root_ / "config" / "FMAT Software" / "Fragmatch_10"; }
+
+  uintmax_t storedSize(const char* name) const { return fs::file_size(folder() / name); }
+
+  static BasicSettings customOptions() {
+    BasicSettings s;
+    s.forcedLanguage = kLangDelphi;
+    s.filterLanguage = kLangJava;
+    s.reportStyle = kStyleFull;
+    s.matchLines = 1000;  // out of range, yet stored and loaded as it is
+    s.reportLines = 999999;
+    s.recurse = 1;
+    s.compressWhiteSpace = 0;
+    s.listExcludedFiles = 1;
+    s.ignoreStrings = 0;
+    s.reserved = {1, 0x80000000u, 3, 0xDEADBEEFu};
+    return s;
+  }
+
+  CBlowFish cipher;
+  fs::path root_;
+
+ private:
+  std::optional<ScopedEnv> config_;
+};
+
+TEST_F(SettingsStoreTest, FolderFollowsConfigHomeThenHome) {
+  ScopedEnv home("HOME", "/home/someone");
+  struct Row {
+    const char* name;
+    const char* config;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"config home", "/cfg", "/cfg/FMAT Software/Fragmatch_10/"},
+      {"config home with slash", "/cfg/", "/cfg/FMAT Software/Fragmatch_10/"},
+      {"empty", "", "/home/someone/.config/FMAT Software/Fragmatch_10/"},
+      {"unset", nullptr, "/home/someone/.config/FMAT Software/Fragmatch_10/"},
+      {"relative is ignored", "cfg", "/home/someone/.config/FMAT Software/Fragmatch_10/"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedEnv config("XDG_CONFIG_HOME", row.config);
+    EXPECT_EQ(storeFolder(), row.expected);
+  }
+}
+
+TEST_F(SettingsStoreTest, FirstRunFindsNothingAndWritesNothing) {
+  EXPECT_TRUE(loadHistory(cipher).empty());
+  BasicSettings s = customOptions();
+  loadOptions(cipher, s);
+  EXPECT_EQ(s.toBytes(), BasicSettings().toBytes());
+  ReportFont font{10, 1, "Mono"};
+  EXPECT_FALSE(loadReportFont(cipher, font));
+  EXPECT_EQ(font.faceName, "Mono");
+  EXPECT_FALSE(fs::exists(root_ / "config"));
+}
+
+TEST_F(SettingsStoreTest, AllThreeValuesRoundTrip) {
+  const std::vector<std::string> history = {"/home/me/src", "*.cpp *.h", "/srv/a b/**"};
+  saveHistory(cipher, history);
+  saveOptions(cipher, customOptions());
+  saveReportFont(cipher, ReportFont{11, 204, "DejaVu Sans Mono"});
+
+  EXPECT_EQ(loadHistory(cipher), history);
+  BasicSettings s;
+  loadOptions(cipher, s);
+  EXPECT_EQ(s.toBytes(), customOptions().toBytes());
+  EXPECT_EQ(s.matchLines, 1000);
+  ReportFont font;
+  ASSERT_TRUE(loadReportFont(cipher, font));
+  EXPECT_EQ(font.pointSize, 11);
+  EXPECT_EQ(font.charSet, 204);
+  EXPECT_EQ(font.faceName, "DejaVu Sans Mono");
+
+  EXPECT_EQ(storedSize(kHistoryValue), 40u);  // 37 bytes of text
+  EXPECT_EQ(storedSize(kOptionsValue), 40u);
+  EXPECT_EQ(storedSize(kReportFontValue), 64u);
+  // The values are stored enciphered, never as plain text.
+  std::ifstream in(folder() / kHistoryValue, std::ios::binary);
+  const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(raw.find("/home/me/src"), std::string::npos);
+}
+
+TEST_F(SettingsStoreTest, TwoOneLetterItemsTakeOneBlock) {
+  saveHistory(cipher, {"a", "b"});
+  EXPECT_EQ(storedSize(kHistoryValue), 8u);
+  std::array<uint8_t, 8> record;
+  record.fill(0xAA);
+  ASSERT_FALSE(loadEncrypted(cipher, kHistoryValue, record.data(), 8, true));
+  const std::array<uint8_t, 8> expected = {'a', '\r', '\n', 'b', '\r', '\n', 0, 0};
+  EXPECT_EQ(record, expected);
+  EXPECT_EQ(loadHistory(cipher), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(SettingsStoreTest, EmptyHistoryIsAnEmptyValue) {
+  saveHistory(cipher, {"x"});
+  saveHistory(cipher, {});
+  EXPECT_EQ(storedSize(kHistoryValue), 0u);
+  EXPECT_TRUE(loadHistory(cipher).empty());
+}
+
+TEST_F(SettingsStoreTest, TextEndsAtTheFirstZeroByte) {
+  const char text[] = "ab\0cd\r\n";
+  ASSERT_FALSE(saveEncrypted(cipher, kHistoryValue, reinterpret_cast<const uint8_t*>(text), 7));
+  EXPECT_EQ(loadEncryptedText(cipher, kHistoryValue), "ab");
+  // A last item without its line end still counts.
+  saveEncrypted(cipher, kHistoryValue, reinterpret_cast<const uint8_t*>("p\r\nq"), 4);
+  EXPECT_EQ(loadHistory(cipher), (std::vector<std::string>{"p", "q"}));
+}
+
+TEST_F(SettingsStoreTest, OptionsOfTheWrongSizeGiveDefaults) {
+  // A genuine record with a valid marker, but enciphered as 48 bytes.
+  std::array<uint8_t, 48> padded{};
+  const BasicSettings::Bytes bytes = customOptions().toBytes();
+  std::copy(bytes.begin(), bytes.end(), padded.begin());
+  ASSERT_FALSE(saveEncrypted(cipher, kOptionsValue, padded.data(), padded.size()));
+  ASSERT_EQ(storedSize(kOptionsValue), 48u);
+
+  BasicSettings s = customOptions();
+  loadOptions(cipher, s);
+  EXPECT_EQ(s.toBytes(), BasicSettings().toBytes());
+}
+
+TEST_F(SettingsStoreTest, OptionsWithAnotherMarkerGiveDefaults) {
+  BasicSettings stored = customOptions();
+  stored.recordMark = 111;
+  saveOptions(cipher, stored);
+  BasicSettings s = customOptions();
+  loadOptions(cipher, s);
+  EXPECT_EQ(s.toBytes(), BasicSettings().toBytes());
+
+  // Values written under another key decipher to noise, whose marker is wrong as well.
+  CBlowFish other;
+  const uint8_t otherKey[16] = {1, 2, 3};
+  other.setKey(otherKey, sizeof otherKey);
+  saveOptions(other, customOptions());
+  s = customOptions();
+  loadOptions(cipher, s);
+  EXPECT_EQ(s.toBytes(), BasicSettings().toBytes());
+}
+
+TEST_F(SettingsStoreTest, DeletedFontLeavesTheOthersAlone) {
+  saveHistory(cipher, {"one"});
+  saveOptions(cipher, customOptions());
+  saveReportFont(cipher, ReportFont{9, 0, "Courier"});
+  ASSERT_TRUE(fs::remove(folder() / kReportFontValue));
+
+  ReportFont font{14, 2, "Keep"};
+  EXPECT_FALSE(loadReportFont(cipher, font));
+  EXPECT_EQ(font.pointSize, 14);
+  EXPECT_EQ(font.faceName, "Keep");
+  EXPECT_EQ(loadHistory(cipher), std::vector<std::string>{"one"});
+  BasicSettings s;
+  loadOptions(cipher, s);
+  EXPECT_EQ(s.toBytes(), customOptions().toBytes());
+}
+
+TEST_F(SettingsStoreTest, FontRecordLayout) {
+  saveReportFont(cipher, ReportFont{-3, 0xEE, std::string(40, 'F')});
+  std::array<uint8_t, 60> record{};
+  ASSERT_FALSE(loadEncrypted(cipher, kReportFontValue, record.data(), 60, true));
+  std::array<uint8_t, 60> expected{};
+  expected[0] = 0xFD;
+  expected[1] = expected[2] = expected[3] = 0xFF;
+  expected[23] = 0xEE;
+  std::fill(expected.begin() + 28, expected.begin() + 59, 'F');  // cut to 31, then the zero
+  EXPECT_EQ(record, expected);
+}
+
+TEST_F(SettingsStoreTest, DamagedFontIsAbsent) {
+  struct Row {
+    const char* name;
+    int32_t pointSize;
+    size_t faceBytes;
+  };
+  const Row rows[] = {
+      {"face name without its zero", 10, 32},
+      {"zero size", 0, 4},
+      {"negative size", -12, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::array<uint8_t, 60> record{};
+    for (int i = 0; i < 4; ++i) {
+      record[i] = static_cast<uint8_t>(static_cast<uint32_t>(row.pointSize) >> (8 * i));
+    }
+    std::fill_n(record.begin() + 28, row.faceBytes, 'M');
+    saveEncrypted(cipher, kReportFontValue, record.data(), record.size());
+    ReportFont font;
+    EXPECT_FALSE(loadReportFont(cipher, font));
+    EXPECT_TRUE(font.faceName.empty());
+  }
+}
+
+TEST_F(SettingsStoreTest, FolderIsCreatedPrivate) {
+  const mode_t old = umask(0277);  // would leave the owner without write or search rights
+  saveOptions(cipher, BasicSettings());
+  umask(old);
+  for (const fs::path& dir : {root_ / "config", root_ / "config" / "FMAT Software", folder()}) {
+    SCOPED_TRACE(dir.string());
+    struct stat st {};
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+  }
+  // Only the values themselves remain: no temporary files.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{kOptionsValue});
+}
+
+TEST_F(SettingsStoreTest, ReadRegValueReportsSizeAndRefusesOverlongValues) {
+  const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+  ASSERT_FALSE(writeRegValue("Raw", bytes, 5));
+  uint32_t size = 0;
+  ASSERT_FALSE(readRegValue("Raw", nullptr, size));
+  EXPECT_EQ(size, 5u);
+
+  uint8_t small[4] = {};
+  size = sizeof small;
+  EXPECT_TRUE(readRegValue("Raw", small, size));
+
+  uint8_t room[8] = {};
+  size = sizeof room;
+  ASSERT_FALSE(readRegValue("Raw", room, size));
+  EXPECT_EQ(size, 5u);
+  EXPECT_EQ(std::memcmp(room, bytes, 5), 0);
+
+  size = 8;
+  EXPECT_TRUE(readRegValue("Missing", room, size));
+}
+
+TEST_F(SettingsStoreTest, UnreadableValuesAreAbsentAndDestinationKept) {
+  // A folder in place of a value file, e.g. left by another program.
+  fs::create_directories(folder() / kHistoryValue);
+  EXPECT_TRUE(loadHistory(cipher).empty());
+  std::array<uint8_t, 8> dest;
+  dest.fill(0x5C);
+  EXPECT_TRUE(loadEncrypted(cipher, kHistoryValue, dest.data(), 8, false));
+  for (uint8_t b : dest) {
+    EXPECT_EQ(b, 0x5C);
+  }
+}
+
+TEST_F(SettingsStoreTest, WriteFailureIsReportedAndHarmless) {
+  // A plain file where the config folder should be: nothing can be written below it.
+  std::ofstream(root_ / "config") << "x";
+  const uint8_t bytes[8] = {};
+  EXPECT_TRUE(writeRegValue(kOptionsValue, bytes, 8));
+  saveHistory(cipher, {"a"});
+  EXPECT_TRUE(loadHistory(cipher).empty());
+}
+
+}  // namespace
