@@ -157,6 +157,13 @@ class BlowFishBufferTest : public ::testing::Test {
     return bytes;
   }
 
+  // `data` followed by `fill` bytes up to `size`.
+  static std::vector<uint8_t> padded(const std::vector<uint8_t>& data, size_t size, uint8_t fill) {
+    std::vector<uint8_t> bytes(size, fill);
+    std::copy(data.begin(), data.end(), bytes.begin());
+    return bytes;
+  }
+
   CBlowFish cipher;
 };
 
@@ -176,14 +183,13 @@ TEST_F(BlowFishBufferTest, PartialBlockIsZeroPadded) {
   EXPECT_EQ(cipher.encrypt(data.data(), out.data(), 13), 16u);
   std::vector<uint8_t> back(16, 0xAA);
   cipher.decrypt(out.data(), back.data(), 16);
-  std::vector<uint8_t> expected = data;
-  expected.resize(16, 0);
-  EXPECT_EQ(back, expected);
+  EXPECT_EQ(back, padded(data, 16, 0));
 }
 
 TEST_F(BlowFishBufferTest, WholeBlocksAreEncipheredIndependently) {
-  std::vector<uint8_t> data = pattern(8);
-  data.insert(data.end(), data.begin(), data.end());
+  const std::vector<uint8_t> block = pattern(8);
+  std::vector<uint8_t> data = block;
+  data.insert(data.end(), block.begin(), block.end());
   std::vector<uint8_t> out(16);
   EXPECT_EQ(cipher.encrypt(data.data(), out.data(), 16), 16u);
   // ECB: equal plaintext blocks give equal ciphertext blocks, and nothing is added.
@@ -198,22 +204,19 @@ TEST_F(BlowFishBufferTest, InPlaceMatchesSeparateBuffers) {
     const std::vector<uint8_t> data = pattern(n);
     const uint32_t m = CBlowFish::paddedLength(n);
 
-    std::vector<uint8_t> in = data;
-    in.resize(m, 0xEE);  // whatever lies beyond the data must not leak into the result
+    std::vector<uint8_t> in =
+        padded(data, m, 0xEE);  // whatever lies beyond the data must not leak into the result
     std::vector<uint8_t> out(m);
     EXPECT_EQ(cipher.encrypt(in.data(), out.data(), n), m);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), in.begin()));
     EXPECT_EQ(in[m - 1], n == m ? data[m - 1] : 0xEE);
 
-    std::vector<uint8_t> inPlace = data;
-    inPlace.resize(m, 0xEE);
+    std::vector<uint8_t> inPlace = padded(data, m, 0xEE);
     EXPECT_EQ(cipher.encrypt(inPlace.data(), inPlace.data(), n), m);
     EXPECT_EQ(inPlace, out);
 
     cipher.decrypt(inPlace.data(), inPlace.data(), m);
-    std::vector<uint8_t> expected = data;
-    expected.resize(m, 0);
-    EXPECT_EQ(inPlace, expected);
+    EXPECT_EQ(inPlace, padded(data, m, 0));
   }
 }
 
