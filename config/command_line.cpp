@@ -10,12 +10,19 @@ int32_t reportParseError(Settings& settings, int32_t code, const char* message) 
   return errorHook ? errorHook(settings, code, message) : code;
 }
 
-bool isBlank(unsigned char c) { return c >= 1 && c <= 32; }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-unsigned char upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+bool isBlank(unsigned char c) {
+  return c >= 1 && c <= 32;
+}
+bool isDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+unsigned char upper(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
 
 const char* skipBlanks(const char* p) {
-  while (isBlank(static_cast<unsigned char>(*p))) ++p;
+  while (isBlank(static_cast<unsigned char>(*p)))
+    ++p;
   return p;
 }
 
@@ -23,12 +30,14 @@ const char* skipBlanks(const char* p) {
 // the next blank. At the end of the text nothing is read and target keeps its value. Returns
 // false for an unclosed quote.
 bool readToken(const char*& p, std::string& target, bool toUpper) {
-  if (*p == '\0') return true;
+  if (*p == '\0')
+    return true;
   target.clear();
   if (*p == '"') {
     ++p;
     while (*p != '"') {
-      if (*p == '\0') return false;
+      if (*p == '\0')
+        return false;
       target += static_cast<char>(toUpper ? upper(static_cast<unsigned char>(*p)) : *p);
       ++p;
     }
@@ -49,8 +58,10 @@ bool readNumber(const char*& p, int32_t& value) {
   bool fits = true;
   const char* start = p;
   while (isDigit(static_cast<unsigned char>(*p))) {
-    if (v <= INT32_MAX) v = v * 10 + (*p - '0');
-    if (v > INT32_MAX) fits = false;
+    if (v <= INT32_MAX)
+      v = v * 10 + (*p - '0');
+    if (v > INT32_MAX)
+      fits = false;
     ++p;
   }
   value = fits ? static_cast<int32_t>(v) : INT32_MAX;
@@ -85,16 +96,19 @@ const char kUsageText[] =
     "  -u          Compiler-like report (Visual Studio format)\r\n"
     "  -k[digits]  Number of source code lines to report\r\n";
 
-void setParseErrorHook(ParseErrorHook hook) { errorHook = hook; }
+void setParseErrorHook(ParseErrorHook hook) {
+  errorHook = hook;
+}
 
 uint8_t languageByOptionName(const std::string& name) {
   static const struct {
     const char* name;
     uint8_t id;
-  } kNames[] = {{"C++", kLangCpp},   {"JAVA", kLangJava},     {"C#", kLangCSharp},
-                {"VB", kLangVb},     {"DELPHI", kLangDelphi}, {"TEXT", kLangText}};
+  } kNames[] = {{"C++", kLangCpp}, {"JAVA", kLangJava},     {"C#", kLangCSharp},
+                {"VB", kLangVb},   {"DELPHI", kLangDelphi}, {"TEXT", kLangText}};
   for (const auto& row : kNames) {
-    if (name == row.name) return row.id;
+    if (name == row.name)
+      return row.id;
   }
   return kLangNone;
 }
@@ -102,11 +116,13 @@ uint8_t languageByOptionName(const std::string& name) {
 int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
   s.searchPaths.clear();
   const char* p = skipBlanks(text);
-  if (*p == '\0') return reportParseError(s, kParseEmptyCommandLine, "Empty command line");
+  if (*p == '\0')
+    return reportParseError(s, kParseEmptyCommandLine, "Empty command line");
 
   while (*p != '\0') {
     p = skipBlanks(p);
-    if (*p == '\0') break;
+    if (*p == '\0')
+      break;
     // Only '-' opens an option group here: a token beginning with '/' is an absolute path.
     if (pathsOnly || *p != '-') {
       std::string path;
@@ -137,7 +153,7 @@ int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
         p = skipBlanks(p + 1);
         std::string name;
         const bool read = *p != '\0' && readToken(p, name, true);
-        const uint8_t id = read ? languageByOptionName(name) : kLangNone;
+        const uint8_t id = read ? languageByOptionName(name) : uint8_t{kLangNone};
         if (id == kLangNone) {
           return c == 'L' ? reportParseError(s, kParseBadForcedLanguage, "Invalid forced language")
                           : reportParseError(s, kParseBadFilterLanguage, "Invalid filter language");
@@ -184,6 +200,7 @@ int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
       }
     }
   }
-  if (s.searchPaths.empty()) return reportParseError(s, kParseNoSearchPaths, "No search paths specified");
+  if (s.searchPaths.empty())
+    return reportParseError(s, kParseNoSearchPaths, "No search paths specified");
   return 0;
 }

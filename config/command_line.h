@@ -12,16 +12,16 @@
 
 // Result codes and their messages.
 enum : int32_t {
-  kParseHelp = 0,                 // "Help requested"
-  kParseBadOutputFile = -1,       // "Invalid output file name"
-  kParseBadForcedLanguage = -2,   // "Invalid forced language"
-  kParseBadFilterLanguage = -3,   // "Invalid filter language"
-  kParseBadReportLines = -4,      // "Invalid report lines count"
-  kParseBadMatchLines = -5,       // "Invalid match lines count"
-  kParseBadSearchPath = -6,       // "Invalid search path"
-  kParseNoSearchPaths = -7,       // "No search paths specified"
-  kParseEmptyCommandLine = -8,    // "Empty command line"
-  kParseUnknownOption = -9,       // "Unknown option"
+  kParseHelp = 0,                // "Help requested"
+  kParseBadOutputFile = -1,      // "Invalid output file name"
+  kParseBadForcedLanguage = -2,  // "Invalid forced language"
+  kParseBadFilterLanguage = -3,  // "Invalid filter language"
+  kParseBadReportLines = -4,     // "Invalid report lines count"
+  kParseBadMatchLines = -5,      // "Invalid match lines count"
+  kParseBadSearchPath = -6,      // "Invalid search path"
+  kParseNoSearchPaths = -7,      // "No search paths specified"
+  kParseEmptyCommandLine = -8,   // "Empty command line"
+  kParseUnknownOption = -9,      // "Unknown option"
 };
 
 // Receives every parse error (and the help request); its result is what the parser returns.

@@ -1,0 +1,202 @@
+#include "config/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Row {
+  const char* name;
+  const char* text;
+  bool pathsOnly;
+  int32_t code;
+  std::vector<std::string> paths;
+  std::function<void(const Settings&)> check;
+};
+
+}  // namespace
+
+TEST(CommandLineTest, Table) {
+  const Row rows[] = {
+      {"options and path",
+       " -r -8 /src",
+       false,
+       0,
+       {"/src"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.recurse, 1);
+         EXPECT_EQ(s.matchLines, 8);
+       }},
+      {"later style wins",
+       "-rk2v x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.reportLines, 4); }},
+      {"count after style",
+       "-vk2 x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.reportLines, 2); }},
+      {"output with blank",
+       "-o out.txt x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.outputFile, "out.txt"); }},
+      {"output joined",
+       "-oout.txt x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.outputFile, "out.txt"); }},
+      {"output is an option text",
+       "-o -r x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.outputFile, "-r");
+         EXPECT_EQ(s.recurse, 0);
+       }},
+      {"output at end",
+       "-o",
+       false,
+       kParseNoSearchPaths,
+       {},
+       [](const Settings& s) { EXPECT_EQ(s.outputFile, ""); }},
+      {"unclosed output", "x -o \"out", false, kParseBadOutputFile, {"x"}, nullptr},
+      {"language upper",
+       "-lC++ x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.forcedLanguage, kLangCpp); }},
+      {"language spaced",
+       "-l c++ x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.forcedLanguage, kLangCpp); }},
+      {"language quoted",
+       "-l \"c++\" x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.forcedLanguage, kLangCpp); }},
+      {"filter delphi",
+       "-eDelphi x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.filterLanguage, kLangDelphi); }},
+      {"unknown language", "-lcpp x", false, kParseBadForcedLanguage, {}, nullptr},
+      {"absent filter language", "x -e", false, kParseBadFilterLanguage, {"x"}, nullptr},
+      {"report lines",
+       "-k 3 x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.reportLines, 3); }},
+      {"report lines then letter",
+       "-k x",
+       false,
+       kParseUnknownOption,
+       {},
+       [](const Settings& s) { EXPECT_EQ(s.reportLines, 0); }},
+      {"quoted path with blanks",
+       "-r \"/My Sources\" -b",
+       false,
+       0,
+       {"/My Sources"},
+       [](const Settings& s) { EXPECT_EQ(s.reportStyle, kStyleBrief); }},
+      {"unclosed path", "\"/a b", false, kParseBadSearchPath, {}, nullptr},
+      {"paths only",
+       "-r /a",
+       true,
+       0,
+       {"-r", "/a"},
+       [](const Settings& s) { EXPECT_EQ(s.recurse, 0); }},
+      {"trailing blanks", "x   ", false, 0, {"x"}, nullptr},
+      {"blanks only", "   ", false, kParseEmptyCommandLine, {}, nullptr},
+      {"empty", "", true, kParseEmptyCommandLine, {}, nullptr},
+      {"no path", "-r", false, kParseNoSearchPaths, {}, nullptr},
+      {"lone dash", "- x", false, 0, {"x"}, nullptr},
+      {"slash is a path", "/usr/src", false, 0, {"/usr/src"}, nullptr},
+      {"bytes above 127", "caf\xe9/x", false, 0, {"caf\xe9/x"}, nullptr},
+      {"tab splits", "a\tb", false, 0, {"a", "b"}, nullptr},
+      {"help", "-h x", false, kParseHelp, {}, nullptr},
+      {"help mark", "x -?", false, kParseHelp, {"x"}, nullptr},
+      {"unknown option", "-q x", false, kParseUnknownOption, {}, nullptr},
+      {"switches",
+       "-mgdwu_ x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.ignoreComments, 0);
+         EXPECT_EQ(s.ignoreStrings, 0);
+         EXPECT_EQ(s.excludeSameNameFiles, 0);
+         EXPECT_EQ(s.compressWhiteSpace, 0);
+         EXPECT_EQ(s.reportStyle, kStyleCompiler);
+         EXPECT_EQ(s.preprocessOnly, 1);
+       }},
+      {"full",
+       "-a x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.reportLines, 999999); }},
+      {"match lines 63",
+       "-63 x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.matchLines, 63); }},
+      // A window of no lines, or a count that does not fit in 32 bits, is refused.
+      {"match lines zero", "-0 x", false, kParseBadMatchLines, {}, nullptr},
+      {"match lines overflow", "-4294967304 x", false, kParseBadMatchLines, {}, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings s;
+    s.searchPaths = {"left over"};
+    EXPECT_EQ(parseCommandLine(s, row.text, row.pathsOnly), row.code);
+    EXPECT_EQ(s.searchPaths, row.paths);
+    if (row.check)
+      row.check(s);
+  }
+}
+
+TEST(CommandLineTest, HookDecidesTheResult) {
+  static std::string lastMessage;
+  setParseErrorHook([](Settings&, int32_t code, const char* message) {
+    lastMessage = message;
+    return code * 10;
+  });
+  Settings s;
+  EXPECT_EQ(parseCommandLine(s, "-z", false), -90);
+  EXPECT_EQ(lastMessage, "Unknown option");
+  EXPECT_EQ(parseCommandLine(s, "", false), -80);
+  EXPECT_EQ(lastMessage, "Empty command line");
+  setParseErrorHook(nullptr);
+}
+
+TEST(CommandLineTest, UsageTextHasTwentyFourCrLfLines) {
+  const std::string usage = kUsageText;
+  int lines = 0;
+  for (size_t i = 0; i + 1 < usage.size(); ++i) {
+    if (usage[i] == '\r') {
+      EXPECT_EQ(usage[i + 1], '\n');
+      ++lines;
+    }
+  }
+  EXPECT_EQ(lines, 24);
+  EXPECT_NE(usage.find("  fmatcl \"C:\\Documents and Settings\\*.txt\"\r\n"), std::string::npos);
+  EXPECT_EQ(usage.find("-_"), std::string::npos);  // the dump option stays undocumented
+}

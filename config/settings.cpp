@@ -3,7 +3,8 @@
 namespace {
 
 void putLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 uint32_t getLe32(const uint8_t* p) {
@@ -29,7 +30,8 @@ BasicSettings::Bytes BasicSettings::toBytes() const {
   b[20] = ignoreComments;
   b[21] = excludeSameNameFiles;
   b[22] = ignoreStrings;
-  for (int i = 0; i < 4; ++i) putLe32(&b[23 + 4 * i], reserved[i]);
+  for (int i = 0; i < 4; ++i)
+    putLe32(&b[23 + 4 * i], reserved[i]);
   return b;
 }
 
@@ -48,13 +50,15 @@ void BasicSettings::fromBytes(const Bytes& b) {
   ignoreComments = b[20];
   excludeSameNameFiles = b[21];
   ignoreStrings = b[22];
-  for (int i = 0; i < 4; ++i) reserved[i] = getLe32(&b[23 + 4 * i]);
+  for (int i = 0; i < 4; ++i)
+    reserved[i] = getLe32(&b[23 + 4 * i]);
 }
 
 void Settings::applyReportStyle(uint8_t style) {
   reportStyle = style;
   reportLines = style > kStyleBrief ? 4 : 0;
-  if (style == kStyleFull) reportLines = 999999;
+  if (style == kStyleFull)
+    reportLines = 999999;
   listExcludedFiles = style > kStyleNormal;
   showSettings = style > kStyleNormal;
   showAllMatchPlaces = style == kStyleFull;

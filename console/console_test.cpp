@@ -1,0 +1,232 @@
+// End-to-end tests of the real fmat program: start-up, exit statuses and whole reports.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "config/command_line.h"
+#include "tests/test_support.h"
+
+using testing_support::runFmat;
+using testing_support::TempDir;
+
+namespace {
+
+const std::string kHeader = "Fragmatch 1.1.0\r\n\r\n";
+
+// Elapsed time is the one thing a report may legitimately vary in.
+std::string steadyTime(const std::string& report) {
+  return std::regex_replace(report, std::regex("Time spent [0-9]+ seconds?\\."),
+                            "Time spent 0 seconds.");
+}
+
+// A tree with one duplicated function (LF in a.cpp, CR LF and a comment in b.cpp), a file of an
+// unknown kind, a same-named file and a copy.
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.write("a.cpp",
+              "int alpha() {\n  int x = 1;\n  int y = 2;\n  int z = x + y;\n  x = x * 2;\n"
+              "  y = y * 3;\n  z = z + x + y;\n  return z;\n}\n");
+    dir.write("b.cpp",
+              "// copy of alpha\r\nint alpha() {\r\n  int x = 1;\r\n  int y = 2;   // two\r\n"
+              "  int z = x + y;\r\n  x = x * 2;\r\n  y = y * 3;\r\n  z = z + x + y;\r\n"
+              "  return z;\r\n}\r\nint other;\r\n");
+    dir.write("sub/README", "no extension\n");
+    dir.write("sub/a.cpp", "x\n");
+    dir.write("sub/a_copy.cpp", testing_support::readFile(dir.path() + "a.cpp"));
+    base = dir.path();
+  }
+
+  std::string summary() const {
+    return "Examined 5 files in 2 folders. 3 files excluded. \r\n"
+           "20 lines processed in 2 files. Found 1 similar fragment.\r\n"
+           "Time spent 0 seconds. Base directory \"" +
+           base + "\".\r\n\r\n";
+  }
+
+  std::string excluded() const {
+    return "Excluded 3 files:\r\n"
+           "Excluded file " +
+           base +
+           "sub/README - extension unknown\r\n"
+           "Excluded file " +
+           base + "sub/a.cpp - same name as " + base +
+           "a.cpp\r\n"
+           "Excluded file " +
+           base + "sub/a_copy.cpp - copy of " + base + "a.cpp\r\n\r\n\r\n";
+  }
+
+  std::string settings(const char* style, const char* lines, const char* all) const {
+    return std::string(
+               "Current settings:\r\n  Output file = \"\"\r\n  Search path(s) = \".\" \r\n") +
+           "  Forced Language: Unknown\r\n  Language to filter extensions: Unknown\r\n"
+           "  Recurse into subdirectories = Yes\r\n"
+           "  Number of consecutive lines that must match  = 8\r\n"
+           "  Compress white spaces = Yes\r\n  Ignore comments = Yes\r\n  Ignore strings = Yes\r\n"
+           "  Exclude same name files = Yes\r\n  Report type: " +
+           style +
+           "\r\n"
+           "  List excluded files = Yes\r\n  Number of source lines to report = " +
+           lines +
+           "\r\n"
+           "  Show all match places in report = " +
+           all + "\r\n\r\n";
+  }
+
+  static constexpr const char* kPlaces =
+      "Found 2 similar fragments up to 9 lines long in the following file(s):\r\n"
+      "a.cpp, line(s) 1\r\nb.cpp, line(s) 2\r\n";
+  // Quoted from b.cpp, the longest place found first, with the file's own CR LF line ends.
+  static constexpr const char* kExcerpt =
+      "0001 int alpha() {\r\n0002   int x = 1;\r\n0003   int y = 2;   // two\r\n"
+      "0004   int z = x + y;\r\n0005   x = x * 2;\r\n0006   y = y * 3;\r\n"
+      "0007   z = z + x + y;\r\n0008   return z;\r\n0009 }\r\n\r\n";
+
+  TempDir dir;
+  std::string base;
+};
+
+}  // namespace
+
+TEST_F(ReportTest, EveryStyle) {
+  const std::string normal = summary() + kPlaces + kExcerpt;
+  const std::string compiler = summary() + base +
+                               "b.cpp(2) begin fragment 0001, occurence 0, 9 lines\r\n" + base +
+                               "b.cpp(10) end   fragment 0001, occurence 0, 9 lines\r\n" + base +
+                               "a.cpp(1) begin fragment 0001, occurence 1, 9 lines\r\n" + base +
+                               "a.cpp(9) end   fragment 0001, occurence 1, 9 lines\r\n";
+  const std::string brief = summary() + kPlaces + "\r\n";
+  const std::string verbose =
+      settings("Verbose", "4", "No") + summary() + excluded() + kPlaces + kExcerpt;
+  const std::string full =
+      settings("Full", "999999", "Yes") + summary() + excluded() + kPlaces + kExcerpt;
+  const struct {
+    const char* option;
+    std::string report;
+  } rows[] = {{"-r", normal}, {"-ru", compiler}, {"-rb", brief}, {"-rv", verbose}, {"-ra", full}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.option);
+    const auto r = runFmat({row.option, "."}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(steadyTime(r.out), kHeader + row.report);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(ReportTest, OutputFileGetsTheReportWithoutTheHeader) {
+  TempDir outDir;
+  const auto r = runFmat({"-r", "-o", outDir.path() + "report file.txt", "."}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kHeader);
+  EXPECT_EQ(steadyTime(outDir.read("report file.txt")), summary() + kPlaces + kExcerpt);
+}
+
+TEST(ConsoleReportTest, LongFragmentsAreCutAndPlaceListsWrap) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 30; ++i)
+    text += "alpha beta\ngamma delta\nunique " + std::to_string(i) + "\n";
+  dir.write("r.txt", text);
+  std::string lines;
+  for (int i = 1; i <= 14; ++i)
+    lines += "line " + std::to_string(i) + "\n";
+  dir.write("x/long.txt", lines);
+  dir.write("y/long2.txt", lines + "tail\n");
+
+  auto r = runFmat({"-2", "-b", "r.txt"}, dir.path());
+  EXPECT_NE(
+      r.out.find(
+          "\r\nr.txt, line(s) 1 4 7 10 13 16 19 22 25 28 31 34 37 40 43 46 49 52 55...\r\n\r\n"),
+      std::string::npos)
+      << r.out;
+  r = runFmat({"-2", "-a", "r.txt"}, dir.path());
+  EXPECT_NE(
+      r.out.find("\r\nr.txt, line(s) 1 4 7 10 13 16 19 22 25 28 31 34 37 40 43 46 49 52 55\r\n"
+                 "  58 61 64 67 70 73 76 79 82 85 88\r\n0001 alpha beta\n0002 gamma delta\n\r\n"),
+      std::string::npos)
+      << r.out;
+
+  // 14 lines with 4 quoted at each end leave 6 out; with 5 at each end only 4 would go, still cut;
+  // with 6 at each end 2 would go, so all are quoted.
+  r = runFmat({"-r", "x", "y"}, dir.path());
+  EXPECT_NE(r.out.find("up to 14 lines long in the following file(s):\r\nx/long.txt, line(s) 1\r\n"
+                       "y/long2.txt, line(s) 1\r\n0001 line 1\n0002 line 2\n0003 line 3\n"
+                       "0004 line 4\n...6 lines skipped...\r\n0011 line 11\n0012 line 12\n"
+                       "0013 line 13\n0014 line 14\n\r\n"),
+            std::string::npos)
+      << r.out;
+  r = runFmat({"-r", "-k6", "x", "y"}, dir.path());
+  EXPECT_NE(r.out.find("0007 line 7\n0008 line 8\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("skipped"), std::string::npos);
+}
+
+TEST(ConsoleReportTest, ASearchThatFindsNothing) {
+  TempDir dir;
+  const auto r = runFmat({"-r", dir.path() + "nothing/here"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(steadyTime(r.out), kHeader +
+                                   "Examined 0 files in 1 folder. 0 files excluded. \r\n"
+                                   "0 lines processed in 0 files. Found 0 similar fragments.\r\n"
+                                   "Time spent 0 seconds.\r\n\r\n");
+}
+
+TEST(ConsoleReportTest, PercentSignsArePrintedAsTheyAre) {
+  TempDir dir;
+  dir.write("100%d/%s.c", "x\n");
+  const auto r = runFmat({"-v", dir.path() + "100%d"});
+  EXPECT_NE(r.out.find("  Search path(s) = \"" + dir.path() + "100%d\" \r\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Base directory \"" + dir.path() + "100%d/\"."), std::string::npos);
+}
+
+TEST(ConsoleStartTest, ExitStatusesAndUsage) {
+  const std::string usage = kHeader + kUsageText;
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } rows[] = {{{}, -8},     {{"-h"}, 0},          {{"-?"}, 0},       {{"-q", "x"}, -9},
+              {{"-r"}, -7}, {{"-lcpp", "x"}, -2}, {{"-0", "x"}, -5}, {{"\"x"}, -6}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args.empty() ? "(none)" : row.args[0]);
+    const auto r = runFmat(row.args);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(r.out, usage);
+  }
+}
+
+TEST(ConsoleStartTest, ArgumentsWithBlanksStayOneSearchPath) {
+  TempDir dir;
+  dir.write("My Sources/a.c", "int a;\n");
+  const auto r = runFmat({"-r", dir.path() + "My Sources", "-v"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("  Search path(s) = \"" + dir.path() + "My Sources\" \r\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("Examined 1 file in 1 folder."), std::string::npos);
+}
+
+TEST(ConsoleStartTest, FatalErrors) {
+  TempDir dir;
+  const std::string missing = dir.path() + "no/such/folder/out.txt";
+  auto r = runFmat({"-o", missing, "x"});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.out, kHeader + "Fragmatch Fatal Error Can't open output file \"" + missing + "\"\n");
+  EXPECT_EQ(r.err, "Can't open output file \"" + missing + "\"\n");
+
+  // The settings dump is written before the match length is refused.
+  r = runFmat({"-64", "-v", "x"});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_NE(r.out.find("must match  = 64\r\n"), std::string::npos);
+  EXPECT_TRUE(r.out.ends_with("\r\n\r\nFragmatch Fatal Error Too large minimal lines number"))
+      << r.out;
+  EXPECT_EQ(r.err, "Too large minimal lines number\n");
+
+  r = runFmat({"-63", "x"});
+  EXPECT_EQ(r.status, 0);
+
+  const std::string tooLong = "/" + std::string(5000, 'a');
+  r = runFmat({tooLong});
+  EXPECT_EQ(r.status, -1);
+  // The message is cut to its 1023-byte buffer.
+  EXPECT_EQ(r.out, kHeader + "Fragmatch Fatal Error " +
+                       ("Invalid path specified: " + tooLong).substr(0, 1023));
+}

@@ -21,14 +21,16 @@ class ConsoleTarget : public ReportTarget {
   void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), out); }
 
   void showStatus(const std::string& line) override {
-    if (!statusOnTerminal) return;
+    if (!statusOnTerminal)
+      return;
     std::fprintf(stderr, "\r\x1b[K%s", line.c_str());
     std::fflush(stderr);
     statusShown = true;
   }
 
   void eraseStatus() {
-    if (!statusShown) return;
+    if (!statusShown)
+      return;
     std::fputs("\r\x1b[K", stderr);
     std::fflush(stderr);
     statusShown = false;
@@ -52,9 +54,11 @@ int32_t printUsageAndExit(Settings&, int32_t code, const char*) {
 void printFatalError(const char* message) {
   target.eraseStatus();
   std::string line(message);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    line.pop_back();
   for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
+    if (c == '\n' || c == '\r')
+      c = ' ';
   }
   std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -95,7 +99,8 @@ int main(int argc, char** argv) {
 
   if (!settings.outputFile.empty()) {
     FILE* file = std::fopen(settings.outputFile.c_str(), "wb");
-    if (!file) fatalError("Can't open output file \"%s\"\n", settings.outputFile.c_str());
+    if (!file)
+      fatalError("Can't open output file \"%s\"\n", settings.outputFile.c_str());
     std::fflush(stdout);
     target.out = file;
   }
@@ -105,7 +110,8 @@ int main(int argc, char** argv) {
 
   target.eraseStatus();
   const bool failed = std::fflush(target.out) != 0 || std::ferror(target.out) != 0;
-  if (target.out != stdout) std::fclose(target.out);
+  if (target.out != stdout)
+    std::fclose(target.out);
   (void)failed;
   return 0;
 }

@@ -7,7 +7,8 @@ DupCollector::DupCollector(const Settings& settings, int32_t fileIndex)
 
 void DupCollector::matchWindow(const FileStr& window) {
   auto [it, inserted] = searchState.windowMap.try_emplace(window.fullKey(), window);
-  if (!inserted) pairWindow(window, it->second);
+  if (!inserted)
+    pairWindow(window, it->second);
 }
 
 void DupCollector::pairWindow(const FileStr& w, const FileStr& m) {
@@ -33,7 +34,8 @@ void DupCollector::pairWindow(const FileStr& w, const FileStr& m) {
 }
 
 void DupCollector::flushFragment() {
-  if (thereLast.fileIndex < 0) return;
+  if (thereLast.fileIndex < 0)
+    return;
   hereFirst.lineSpan = hereLast.lineNo + hereLast.lineSpan - hereFirst.lineNo;
   thereFirst.lineSpan = thereLast.lineNo + thereLast.lineSpan - thereFirst.lineNo;
 

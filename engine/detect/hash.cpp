@@ -13,11 +13,13 @@ struct Crc32cTables {
   Crc32cTables() {
     for (uint32_t i = 0; i < 256; ++i) {
       uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0x82F63B78u & (0u - (c & 1u)));
+      for (int k = 0; k < 8; ++k)
+        c = (c >> 1) ^ (0x82F63B78u & (0u - (c & 1u)));
       t[0][i] = c;
     }
     for (uint32_t i = 0; i < 256; ++i) {
-      for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+      for (int s = 1; s < 8; ++s)
+        t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
     }
   }
 };
@@ -50,6 +52,7 @@ uint32_t crc32cContinue(uint32_t crc, const void* data, size_t size) {
     p += 8;
     size -= 8;
   }
-  while (size-- > 0) c = (c >> 8) ^ t[0][(c ^ *p++) & 0xFF];
+  while (size-- > 0)
+    c = (c >> 8) ^ t[0][(c ^ *p++) & 0xFF];
   return ~c;
 }

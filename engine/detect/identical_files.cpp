@@ -20,7 +20,8 @@ void finishFile(RingBuffer& b) {
   details.fileHash2 = b.fileCrc2;
   details.lineCount = static_cast<uint32_t>(b.lastLineNo);
   for (const FileStr& w : b.windows) {
-    if (s.reporter.isCancelled()) break;
+    if (s.reporter.isCancelled())
+      break;
     b.collector.matchWindow(w);
   }
   b.collector.flushFragment();

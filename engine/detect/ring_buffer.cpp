@@ -14,9 +14,11 @@ void RingBuffer::addLine(int32_t lineNo, int64_t filePos, int32_t length, const 
   slot.assign(text, static_cast<size_t>(length));
   // Without compression every line ends in a blank and a line feed, so line boundaries take part
   // in the hash and blank lines count; with it, texts are hashed back to back.
-  if (!cfg.compressWhiteSpace) slot.append(" \n");
+  if (!cfg.compressWhiteSpace)
+    slot.append(" \n");
   lineLength[s] = static_cast<int32_t>(slot.size());
-  if (lineLength[s] == 0) return;
+  if (lineLength[s] == 0)
+    return;
 
   fileCrc = crc32Continue(fileCrc, slot.data(), slot.size());
   fileCrc2 = crc32cContinue(fileCrc2, slot.data(), slot.size());

@@ -1,0 +1,121 @@
+#include "engine/detect/ring_buffer.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/detect/hash.h"
+
+namespace {
+
+uint32_t zcrc(const std::string& s) {
+  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(s.data()), s.size()));
+}
+
+void feed(RingBuffer& b, const std::vector<std::string>& lines, int firstLineNo = 1) {
+  int lineNo = firstLineNo;
+  for (const std::string& l : lines) {
+    b.addLine(lineNo, lineNo * 100, static_cast<int32_t>(l.size()), l.data());
+    ++lineNo;
+  }
+}
+
+}  // namespace
+
+TEST(HashTest, PublishedCheckValuesAndContinuation) {
+  const std::string check = "123456789";
+  EXPECT_EQ(crc32Continue(0, check.data(), check.size()), 0xCBF43926u);
+  EXPECT_EQ(crc32cContinue(0, check.data(), check.size()), 0xE3069283u);
+  const std::string text = "The quick brown fox jumps over the lazy dog, twice over.";
+  for (size_t cut = 0; cut <= text.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_EQ(
+        crc32Continue(crc32Continue(0, text.data(), cut), text.data() + cut, text.size() - cut),
+        crc32Continue(0, text.data(), text.size()));
+    EXPECT_EQ(
+        crc32cContinue(crc32cContinue(0, text.data(), cut), text.data() + cut, text.size() - cut),
+        crc32cContinue(0, text.data(), text.size()));
+  }
+}
+
+TEST(RingBufferTest, WindowKeysHashTheNewestLineFirst) {
+  Settings s;
+  s.matchLines = 3;
+  RingBuffer b(s, 7);
+  feed(b, {"a", "bb", "ccc", "dddd"});
+  ASSERT_EQ(b.windows.size(), 2u);
+  EXPECT_EQ(b.windows[0].key, zcrc("cccbba"));
+  EXPECT_EQ(b.windows[0].key2, crc32cContinue(0, "cccbba", 6));
+  EXPECT_EQ(b.windows[1].key, zcrc("ddddcccbb"));
+  EXPECT_EQ(b.windows[1].fileIndex, 7);
+  EXPECT_EQ(b.windows[1].lineIndex, 1);
+  EXPECT_EQ(b.windows[1].lineNo, 2);
+  EXPECT_EQ(b.windows[1].filePos, 200);
+  EXPECT_EQ(b.windows[1].lineSpan, 3);
+  EXPECT_EQ(b.fileCrc, zcrc("abbcccdddd"));
+  EXPECT_EQ(b.countedLines, 4);
+  EXPECT_EQ(b.lastLineNo, 4);
+}
+
+TEST(RingBufferTest, EmptyLinesAreSkippedButInsideTheSpan) {
+  Settings s;
+  s.matchLines = 4;
+  RingBuffer b(s, 0);
+  const char* none = "";
+  b.addLine(10, 0, 1, "a");
+  b.addLine(11, 0, 1, "b");
+  b.addLine(12, 0, 0, none);
+  b.addLine(13, 0, 0, none);
+  b.addLine(14, 0, 1, "c");
+  b.addLine(15, 0, 1, "d");
+  b.addLine(16, 0, 0, none);
+  ASSERT_EQ(b.windows.size(), 1u);
+  EXPECT_EQ(b.windows[0].lineNo, 10);
+  EXPECT_EQ(b.windows[0].lineSpan, 6);
+  EXPECT_EQ(b.countedLines, 4);
+  EXPECT_EQ(b.lastLineNo, 16);
+}
+
+TEST(RingBufferTest, WithoutCompressionLinesEndInBlankAndLineFeed) {
+  Settings s;
+  s.compressWhiteSpace = 0;
+  s.matchLines = 2;
+  RingBuffer b(s, 0);
+  feed(b, {"x", ""});
+  ASSERT_EQ(b.windows.size(), 1u);  // the empty line counts
+  EXPECT_EQ(b.windows[0].key, zcrc(" \nx \n"));
+  EXPECT_EQ(b.fileCrc, zcrc("x \n \n"));
+}
+
+TEST(RingBufferTest, ContentHashJoinsLinesOnlyWithCompression) {
+  for (uint8_t compress : {1, 0}) {
+    SCOPED_TRACE(static_cast<int>(compress));
+    Settings s;
+    s.compressWhiteSpace = compress;
+    RingBuffer one(s, 0), two(s, 1);
+    feed(one, {"ab", "c"});
+    feed(two, {"a", "bc"});
+    EXPECT_EQ(one.fileCrc == two.fileCrc && one.fileCrc2 == two.fileCrc2, compress == 1);
+    EXPECT_TRUE(one.windows.empty());
+  }
+}
+
+TEST(RingBufferTest, LongestWindowNeverReadsAnOverwrittenSlot) {
+  Settings s;
+  s.matchLines = 63;
+  RingBuffer b(s, 0);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 200; ++i)
+    lines.push_back("line" + std::to_string(i));
+  feed(b, lines);
+  ASSERT_EQ(b.windows.size(), 200u - 62u);
+  const FileStr& last = b.windows.back();
+  std::string newestFirst;
+  for (int i = 199; i >= 137; --i)
+    newestFirst += lines[i];
+  EXPECT_EQ(last.key, zcrc(newestFirst));
+  EXPECT_EQ(last.lineIndex, 137);
+  EXPECT_EQ(last.lineSpan, 63);
+}

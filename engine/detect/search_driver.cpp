@@ -12,9 +12,13 @@
 
 namespace {
 
-unsigned char upperAscii(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+unsigned char upperAscii(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // The folder prefix common to every file of the list, compared without regard to ASCII case and
 // spelled as the first file spells it; empty when the files share no folder.
@@ -34,7 +38,8 @@ std::string commonBaseDirectory(const std::vector<FileDetails>& files) {
           upperAscii(static_cast<unsigned char>(path[k]))) {
         break;
       }
-      if (isSeparator(p[k])) keep = k + 1;
+      if (isSeparator(p[k]))
+        keep = k + 1;
     }
     p.resize(keep);
   }
@@ -45,17 +50,19 @@ int32_t collect(const Settings& settings) {
   SearchState& s = searchState;
   Reporter& r = s.reporter;
   resetSearchState();
-  if (settings.showSettings) r.writeLine(settingsDump(settings));
+  if (settings.showSettings)
+    r.writeLine(settingsDump(settings));
   // The ring keeps 64 lines, so a window can hold at most 63.
-  if (settings.matchLines >= 64) fatalError("Too large minimal lines number");
+  if (settings.matchLines >= 64)
+    fatalError("Too large minimal lines number");
   r.startTick = platform::tickCount();
-  {
-    FileScanner scanner(settings);
-  }
-  if (r.isCancelled()) return kSearchCancelled;
+  { FileScanner scanner(settings); }
+  if (r.isCancelled())
+    return kSearchCancelled;
 
   s.groupOrder.reserve(s.groups.size());
-  for (const auto& entry : s.groups) s.groupOrder.push_back(&entry.second);
+  for (const auto& entry : s.groups)
+    s.groupOrder.push_back(&entry.second);
   std::sort(s.groupOrder.begin(), s.groupOrder.end(),
             [](const DupInfo* a, const DupInfo* b) { return groupBefore(*a, *b); });
 
@@ -70,7 +77,8 @@ int32_t collect(const Settings& settings) {
 
 int32_t report() {
   for (const DupInfo* group : searchState.groupOrder) {
-    if (searchState.reporter.isCancelled()) break;
+    if (searchState.reporter.isCancelled())
+      break;
     writeGroup(*group);
   }
   return kSearchOk;

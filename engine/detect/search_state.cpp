@@ -25,7 +25,8 @@ void resetSearchState() {
 }
 
 void Reporter::write(std::string_view text) {
-  if (target) target->write(text);
+  if (target)
+    target->write(text);
 }
 
 void Reporter::writeLine(std::string_view text) {
@@ -34,7 +35,8 @@ void Reporter::writeLine(std::string_view text) {
 }
 
 bool Reporter::isCancelled() {
-  if (target) target->processEvents();
+  if (target)
+    target->processEvents();
   return cancelled;
 }
 
@@ -72,21 +74,24 @@ void Reporter::addExcluded(std::string_view line) {
 
 void Reporter::tick() {
   // Unsigned arithmetic: a wrap of the tick counter delays at most one refresh.
-  if (platform::tickCount() - lastRefreshTick >= 1000u) refreshStatus(std::string());
+  if (platform::tickCount() - lastRefreshTick >= 1000u)
+    refreshStatus(std::string());
 }
 
 void Reporter::refreshStatus(const std::string& text) {
   lastRefreshTick = platform::tickCount();
-  if (!text.empty()) statusPrefix = text;
-  if (target) target->showStatus(statusLine());
+  if (!text.empty())
+    statusPrefix = text;
+  if (target)
+    target->showStatus(statusLine());
 }
 
 std::string Reporter::statusLine() const {
   const uint32_t seconds = (platform::tickCount() - startTick) / 1000u;
   char counters[160];
-  std::snprintf(counters, sizeof counters, " Folders %d Files %d Lines %d Fragments %d Time %d sec.",
-                foldersScanned, filesCollected, linesCollected, fragmentsFound,
-                static_cast<int>(seconds));
+  std::snprintf(counters, sizeof counters,
+                " Folders %d Files %d Lines %d Fragments %d Time %d sec.", foldersScanned,
+                filesCollected, linesCollected, fragmentsFound, static_cast<int>(seconds));
   return statusPrefix + counters;
 }
 

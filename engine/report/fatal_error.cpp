@@ -11,9 +11,13 @@ namespace {
 FatalErrorHook fatalHook = nullptr;
 }
 
-std::string reportHeader() { return "Fragmatch " FMAT_VERSION "\r\n\r\n"; }
+std::string reportHeader() {
+  return "Fragmatch " FMAT_VERSION "\r\n\r\n";
+}
 
-void setFatalErrorHook(FatalErrorHook hook) { fatalHook = hook; }
+void setFatalErrorHook(FatalErrorHook hook) {
+  fatalHook = hook;
+}
 
 void fatalError(const char* format, ...) {
   char message[1024];
@@ -23,7 +27,8 @@ void fatalError(const char* format, ...) {
   va_end(args);
   searchState.reporter.write("Fragmatch Fatal Error ");
   searchState.reporter.write(message);
-  if (fatalHook) fatalHook(message);
+  if (fatalHook)
+    fatalHook(message);
   std::fflush(nullptr);
   std::exit(-1);
 }

@@ -53,12 +53,14 @@ void appendPlace(const FileStr& p, bool showAll) {
   const size_t current = placeList.size() - (lineStart == std::string::npos ? 0 : lineStart + 1);
   if (current >= kPlaceLineLimit) {
     if (!showAll) {
-      if (placeList.back() != '.') placeList += "...";
+      if (placeList.back() != '.')
+        placeList += "...";
       return;
     }
     placeList += "\r\n ";
   }
-  placeList += " " + std::to_string(p.lineNo);
+  placeList += ' ';
+  placeList += std::to_string(p.lineNo);
 }
 
 void writeListingStyle(const DupInfo& group) {
@@ -70,7 +72,8 @@ void writeListingStyle(const DupInfo& group) {
   std::sort(places.begin(), places.end());
   placeList.clear();
   lastFileIndex = -1;
-  for (const FileStr& p : places) appendPlace(p, cfg.showAllMatchPlaces != 0);
+  for (const FileStr& p : places)
+    appendPlace(p, cfg.showAllMatchPlaces != 0);
   r.writeLine(placeList);
   if (cfg.reportLines >= 1) {
     const FileStr& l = group.longest;

@@ -5,7 +5,9 @@
 
 namespace {
 
-const char* yesNo(uint8_t flag) { return flag ? "Yes" : "No"; }
+const char* yesNo(uint8_t flag) {
+  return flag ? "Yes" : "No";
+}
 
 }  // namespace
 
@@ -17,7 +19,8 @@ std::string settingsDump(const Settings& s) {
   std::string t = "Current settings:\r\n";
   t += "  Output file = \"" + s.outputFile + "\"\r\n";
   t += "  Search path(s) = ";
-  for (const std::string& path : s.searchPaths) t += "\"" + path + "\" ";
+  for (const std::string& path : s.searchPaths)
+    t += "\"" + path + "\" ";
   t += "\r\n";
   t += std::string("  Forced Language: ") + languageName(s.forcedLanguage) + "\r\n";
   t += std::string("  Language to filter extensions: ") + languageName(s.filterLanguage) + "\r\n";
@@ -42,7 +45,8 @@ std::string runSummary(const Reporter& r, const std::string& base) {
        countPhrase(r.filesCollected, "file") + ". Found " +
        countPhrase(r.fragmentsFound, "similar fragment") + ".\r\n";
   t += "Time spent " + countPhrase((r.endTick - r.startTick) / 1000u, "second") + ".";
-  if (!base.empty()) t += " Base directory \"" + base + "\".";
+  if (!base.empty())
+    t += " Base directory \"" + base + "\".";
   t += "\r\n\r\n";
   return t;
 }

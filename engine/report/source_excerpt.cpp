@@ -23,10 +23,13 @@ std::string fourDigits(int64_t n) {
 std::string sourceExcerpt(const std::string& path, int64_t filePos, int32_t lineSpan,
                           int32_t reportLines) {
   std::string text;
-  if (reportLines <= 0) return text;
+  if (reportLines <= 0)
+    return text;
   std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-  if (!f) return text;
-  if (fseeko(f.get(), static_cast<off_t>(filePos), SEEK_SET) != 0) return text;
+  if (!f)
+    return text;
+  if (fseeko(f.get(), static_cast<off_t>(filePos), SEEK_SET) != 0)
+    return text;
 
   const int64_t span = lineSpan;
   const int64_t a = reportLines;
@@ -40,9 +43,11 @@ std::string sourceExcerpt(const std::string& path, int64_t filePos, int32_t line
     int c = 0;
     while (len < kReadBuffer - 1 && (c = getc_unlocked(f.get())) != EOF) {
       buf[len++] = static_cast<char>(c);
-      if (c == '\n') break;
+      if (c == '\n')
+        break;
     }
-    if (len == 0) break;
+    if (len == 0)
+      break;
     if (!cut || k <= a || k > span - a) {
       text += fourDigits(k);
       text += ' ';
@@ -50,7 +55,8 @@ std::string sourceExcerpt(const std::string& path, int64_t filePos, int32_t line
     }
     if (cut && k == a) {
       const int64_t skipped = span - 2 * a;
-      text += "..." + std::to_string(skipped) + (skipped == 1 ? " line" : " lines") + " skipped...\r\n";
+      text +=
+          "..." + std::to_string(skipped) + (skipped == 1 ? " line" : " lines") + " skipped...\r\n";
     }
   }
   return text;
