@@ -1,0 +1,20 @@
+#include "gui/language_list.h"
+
+#include <QComboBox>
+#include <QString>
+
+#include "engine/collect/language.h"
+
+void fillLanguageList(QComboBox* box, const QString& first, const QString& prefix, int value) {
+  box->clear();
+  box->addItem(first, 0);
+  for (const LanguageRow* row = languageTable; row->id != 0; ++row) {
+    box->addItem(prefix + QString::fromLatin1(row->name), int{row->id});
+  }
+  const int index = box->findData(value);
+  box->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+int selectedValue(const QComboBox* box) {
+  return box->currentIndex() >= 0 ? box->currentData().toInt() : 0;
+}

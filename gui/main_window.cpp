@@ -1,0 +1,650 @@
+#include "gui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "config/command_line.h"
+#include "engine/detect/ring_buffer.h"
+#include "engine/detect/search_driver.h"
+#include "engine/detect/search_state.h"
+#include "engine/report/fatal_error.h"
+#include "gui/about_dialog.h"
+#include "gui/desktop_hooks.h"
+#include "gui/find_dialog.h"
+#include "gui/gui_report_target.h"
+#include "gui/help_window.h"
+#include "gui/home_page.h"
+#include "gui/language_list.h"
+#include "gui/options_dialog.h"
+#include "gui/program_files.h"
+#include "gui/rtf_writer.h"
+#include "gui/settings_store.h"
+
+namespace {
+
+constexpr char kRichTextFilter[] = "Rich Text Files (*.rtf)";
+constexpr char kPlainTextFilter[] = "Text Files (*.txt)";
+constexpr char kHelpFolder[] = "fmat-help/";
+
+// The window ring holds 64 lines, so a window can span at most 63 of them.
+constexpr int kMaxMatchLines = RingBuffer::kSlots - 1;
+
+// The path text without the blanks (bytes 1 to 32) the parser skips at either end.
+QString withoutBlanks(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  auto isBlank = [](QChar c) { return c.unicode() >= 1 && c.unicode() <= 32; };
+  while (first < last && isBlank(text[first]))
+    ++first;
+  while (last > first && isBlank(text[last - 1]))
+    --last;
+  return text.mid(first, last - first);
+}
+
+std::string toBytes(const QString& text) {
+  return text.toLocal8Bit().toStdString();
+}
+
+int32_t showParseError(Settings& /*settings*/, int32_t code, const char* message) {
+  errorBox(QApplication::activeWindow(), QString::fromLocal8Bit(message));
+  return code;
+}
+
+void showFatalError(const char* message) {
+  fatalErrorBox(QString::fromLocal8Bit(message));
+}
+
+ReportFont reportFontRecord(const QFont& font) {
+  ReportFont record;
+  record.pointSize = font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
+  record.charSet = 1;  // "any character set": the face decides, as it does everywhere here
+  record.faceName = toBytes(font.family());
+  return record;
+}
+
+QFont designFont() {
+  QFont font("Courier New");
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPixelSize(15);
+  return font;
+}
+
+// Lets the user pick a folder or a file, or type a path. A plain file dialog accepts only one of
+// the two kinds, so accepting is widened to any existing path; folders open on a double click.
+class PathBrowser : public QFileDialog {
+ public:
+  explicit PathBrowser(QWidget* parent) : QFileDialog(parent) {
+    setObjectName("BrowseDialog");
+    setWindowTitle("Add Directory or File to search path(s):");
+    setOption(QFileDialog::DontUseNativeDialog);
+    setFileMode(QFileDialog::AnyFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setLabelText(QFileDialog::Accept, "&Add");
+  }
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    if (!files.isEmpty() && QFileInfo::exists(files.first())) {
+      done(QDialog::Accepted);
+      return;
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
+
+TfrmFMAT::TfrmFMAT(QWidget* parent) : QMainWindow(parent) {
+  createControls();
+  createMenus();
+  createDialogs();
+  setupLayout();
+  setupWindow();
+  loadStoredSettings();
+  setupReporter();
+}
+
+TfrmFMAT::~TfrmFMAT() {
+  if (searchState.reporter.target == reportTarget.get())
+    searchState.reporter.target = nullptr;
+}
+
+void TfrmFMAT::createControls() {
+  Label1 = new QLabel("Search path(s):");
+  Label1->setObjectName("Label1");
+  editPath = new QComboBox;
+  editPath->setObjectName("editPath");
+  editPath->setEditable(true);
+  // The history grows only when a search starts, never when Enter is pressed.
+  editPath->setInsertPolicy(QComboBox::NoInsert);
+  editPath->lineEdit()->setMaxLength(1024);
+  editPath->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  Label1->setBuddy(editPath);
+  btnPath = new QPushButton("&Browse...");
+  btnPath->setObjectName("btnPath");
+
+  chkRecurse = new QCheckBox("Recurse subdirectories");
+  chkRecurse->setObjectName("chkRecurse");
+  Label2 = new QLabel("File extensions:");
+  Label2->setObjectName("Label2");
+  Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  cmbLang = new QComboBox;
+  cmbLang->setObjectName("cmbLang");
+  Label2->setBuddy(cmbLang);
+  btnAdvanced = new QPushButton("&More options...");
+  btnAdvanced->setObjectName("btnAdvanced");
+  btnRun = new QPushButton("&Go");
+  btnRun->setObjectName("btnRun");
+  btnRun->setDefault(true);
+
+  memReport = new QPlainTextEdit;
+  memReport->setObjectName("memReport");
+  memReport->setReadOnly(true);
+  memReport->setFocusPolicy(Qt::ClickFocus);
+  memReport->setLineWrapMode(QPlainTextEdit::NoWrap);
+  memReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  memReport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  memReport->setFont(designFont());
+  // Keep a found occurrence as visible as it is with focus, for when the find dialog has it.
+  QPalette palette = memReport->palette();
+  palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                   palette.color(QPalette::Active, QPalette::Highlight));
+  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   palette.color(QPalette::Active, QPalette::HighlightedText));
+  memReport->setPalette(palette);
+
+  stBar = new QStatusBar;
+  stBar->setObjectName("stBar");
+  stBar->setSizeGripEnabled(true);
+
+  tmrStat = new QTimer(this);
+  tmrStat->setObjectName("tmrStat");
+  tmrStat->setInterval(1000);
+
+  connect(btnPath, &QPushButton::clicked, this, &TfrmFMAT::btnPathClick);
+  connect(btnAdvanced, &QPushButton::clicked, this, &TfrmFMAT::btnAdvancedClick);
+  connect(btnRun, &QPushButton::clicked, this, &TfrmFMAT::btnRunClick);
+  connect(editPath->lineEdit(), &QLineEdit::returnPressed, this, &TfrmFMAT::btnRunClick);
+  connect(tmrStat, &QTimer::timeout, this, &TfrmFMAT::tmrStatTimer);
+}
+
+QAction* TfrmFMAT::addMenuItem(QMenu* menu, const char* name, const QString& caption,
+                               void (TfrmFMAT::*handler)()) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(name);
+  connect(action, &QAction::triggered, this, handler);
+  return action;
+}
+
+void TfrmFMAT::createMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("MainMenu");
+
+  QMenu* file = bar->addMenu("&File");
+  file->setObjectName("File1");
+  CommandLine = addMenuItem(file, "CommandLine", "Command line...", &TfrmFMAT::CommandLineClick);
+  file->addSeparator();
+  FileSaveAs = addMenuItem(file, "FileSaveAs", "Save As...", &TfrmFMAT::FileSaveAsClick);
+  FileSaveAs->setToolTip("Save current file under a new name");
+  file->addSeparator();
+  FilePrint = addMenuItem(file, "FilePrint", "Print", &TfrmFMAT::FilePrintClick);
+  FilePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+  FilePrint->setToolTip("Print current file");
+  file->addSeparator();
+  FileExit = addMenuItem(file, "FileExit", "E&xit", &TfrmFMAT::FileExitClick);
+  FileExit->setToolTip("Exit this application");
+
+  QMenu* edit = bar->addMenu("&Edit");
+  edit->setObjectName("Edit1");
+  EditCopy = addMenuItem(edit, "EditCopy", "&Copy", &TfrmFMAT::EditCopyClick);
+  EditCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+  EditCopy->setToolTip("Copy selected item to clipboard");
+  edit->addSeparator();
+  EditFind = addMenuItem(edit, "EditFind", "Find...", &TfrmFMAT::EditFindClick);
+  EditFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  EdifFindNext = addMenuItem(edit, "EdifFindNext", "Find Next", &TfrmFMAT::EdifFindNextClick);
+  EdifFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+  edit->addSeparator();
+  EditSelectAll = addMenuItem(edit, "EditSelectAll", "Select &All", &TfrmFMAT::EditSelectAllClick);
+  EditSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+
+  QMenu* helpMenu = bar->addMenu("&Help");
+  helpMenu->setObjectName("Help1");
+  HelpContents = addMenuItem(helpMenu, "HelpContents", "Contents", &TfrmFMAT::HelpContentsClick);
+  HelpContents->setShortcut(QKeySequence(Qt::Key_F1));
+  HelpIndex = addMenuItem(helpMenu, "HelpIndex", "Index", &TfrmFMAT::HelpIndexClick);
+  HelpCommandLine = addMenuItem(helpMenu, "HelpCommandLine", "Command Line Help",
+                                &TfrmFMAT::HelpCommandLineClick);
+  helpMenu->addSeparator();
+  HomePage = addMenuItem(helpMenu, "HomePage", "Fragmatch on the Web", &TfrmFMAT::HomePageClick);
+  HelpAbout = addMenuItem(helpMenu, "HelpAbout", "&About...", &TfrmFMAT::HelpAboutClick);
+  HelpAbout->setToolTip("Show program information");
+
+  // Hints show as tool tips: the status bar belongs to the search's progress line.
+  for (QMenu* menu : {file, edit, helpMenu})
+    menu->setToolTipsVisible(true);
+}
+
+void TfrmFMAT::createDialogs() {
+  SaveDialog = new QFileDialog(this);
+  SaveDialog->setObjectName("SaveDialog");
+  SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog->setFileMode(QFileDialog::AnyFile);
+  SaveDialog->setNameFilters({kRichTextFilter, kPlainTextFilter});
+  SaveDialog->selectNameFilter(kRichTextFilter);
+  SaveDialog->setDefaultSuffix("rtf");
+  // The added extension follows the chosen kind, so "report" saved as text is "report.txt".
+  connect(SaveDialog, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+    SaveDialog->setDefaultSuffix(filter == kPlainTextFilter ? "txt" : "rtf");
+  });
+
+  FindDialog1 = new FindDialog(this);
+  connect(FindDialog1, &FindDialog::find, this, &TfrmFMAT::FindDialog1Find);
+}
+
+void TfrmFMAT::setupLayout() {
+  auto* firstRow = new QHBoxLayout;
+  firstRow->addWidget(Label1);
+  firstRow->addWidget(editPath, 1);
+  firstRow->addWidget(btnPath);
+
+  auto* secondRow = new QHBoxLayout;
+  secondRow->addWidget(chkRecurse);
+  secondRow->addStretch(1);
+  secondRow->addWidget(Label2);
+  secondRow->addWidget(cmbLang);
+  secondRow->addSpacing(12);
+  secondRow->addWidget(btnAdvanced);
+  secondRow->addWidget(btnRun);
+
+  // Both rows end in a button of one width, so the right edge lines up.
+  const int buttonWidth = std::max({btnPath->sizeHint().width(), btnRun->sizeHint().width(), 90});
+  btnPath->setFixedWidth(buttonWidth);
+  btnRun->setFixedWidth(buttonWidth);
+
+  auto* central = new QWidget;
+  central->setObjectName("frmFMATClient");
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(6, 6, 6, 0);
+  layout->addLayout(firstRow);
+  layout->addLayout(secondRow);
+  layout->addWidget(memReport, 1);
+  setCentralWidget(central);
+  setStatusBar(stBar);
+}
+
+void TfrmFMAT::setupWindow() {
+  setObjectName("frmFMAT");
+  setWindowTitle("Frag Match");
+  setWindowIcon(QIcon::fromTheme("fmatui"));
+  setMinimumSize(540, 300);
+  resize(729, 432);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  editPath->setFocus();
+}
+
+void TfrmFMAT::loadStoredSettings() {
+  settings.reset();
+  keyStoreCipher(storeCipher);
+  for (const std::string& item : loadHistory(storeCipher)) {
+    editPath->addItem(QString::fromLocal8Bit(item));
+  }
+  // The list is history only: the path box starts empty.
+  editPath->setCurrentIndex(-1);
+  editPath->setEditText(QString());
+  loadOptions(storeCipher, settings);
+  chkRecurse->setChecked(settings.recurse != 0);
+  fillLanguageList(cmbLang, "All languages", "Only ", settings.filterLanguage);
+}
+
+void TfrmFMAT::setupReporter() {
+  reportTarget = std::make_unique<GuiReportTarget>(reportText, stBar);
+  searchState.reporter.target = reportTarget.get();
+  setParseErrorHook(&showParseError);
+  setFatalErrorHook(&showFatalError);
+}
+
+bool TfrmFMAT::event(QEvent* e) {
+  // Menus send status tips even for items without one, which would wipe the progress line.
+  if (e->type() == QEvent::StatusTip)
+    return true;
+  return QMainWindow::event(e);
+}
+
+void TfrmFMAT::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  FormShow();
+}
+
+void TfrmFMAT::FormShow() {
+  if (!firstShow)
+    return;
+  firstShow = false;
+  ReportFont stored;
+  if (loadReportFont(storeCipher, stored)) {
+    QFont font(QString::fromLocal8Bit(stored.faceName));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSize(stored.pointSize);
+    memReport->setFont(font);
+  }
+  Reporter& reporter = searchState.reporter;
+  reporter.resetRunState();
+  reporter.startTick = reporter.endTick = 0;
+  reportText.clear();
+}
+
+void TfrmFMAT::closeEvent(QCloseEvent* e) {
+  if (!FormCloseQuery()) {
+    e->ignore();
+    return;
+  }
+  FormClose();
+  e->accept();
+}
+
+bool TfrmFMAT::FormCloseQuery() {
+  if (!running)
+    return true;
+  if (askYesNo(this, "Cancel search?")) {
+    closeRequested = true;
+    searchState.reporter.setCancelled(true);
+  }
+  return false;
+}
+
+void TfrmFMAT::FormClose() {
+  saveSettings();
+  FindDialog1->close();
+  help.reset();
+}
+
+void TfrmFMAT::saveSettings() {
+  settings.recurse = chkRecurse->isChecked();
+  settings.filterLanguage = static_cast<uint8_t>(selectedValue(cmbLang));
+
+  const QString text = editPath->currentText();
+  if (!withoutBlanks(text).isEmpty() &&
+      editPath->findText(text, Qt::MatchFixedString) < 0) {  // MatchFixedString ignores case
+    editPath->addItem(text);
+  }
+  std::vector<std::string> history;
+  for (int i = 0; i < editPath->count(); ++i)
+    history.push_back(toBytes(editPath->itemText(i)));
+
+  saveHistory(storeCipher, history);
+  saveOptions(storeCipher, settings);
+  saveReportFont(storeCipher, reportFontRecord(memReport->font()));
+}
+
+bool TfrmFMAT::matchLinesValid() {
+  if (settings.matchLines >= 1 && settings.matchLines <= kMaxMatchLines)
+    return true;
+  errorBox(this, QString("Invalid match lines count: %1.\nThe number of consecutive lines that "
+                         "must match can be from 1 to %2 (\"More options...\").")
+                     .arg(settings.matchLines)
+                     .arg(kMaxMatchLines));
+  return false;
+}
+
+void TfrmFMAT::btnRunClick() {
+  Reporter& reporter = searchState.reporter;
+  if (running) {
+    reporter.setCancelled(true);
+    return;
+  }
+  const QString pathText = editPath->currentText();
+  if (withoutBlanks(pathText).isEmpty()) {
+    errorBox(this, "Please enter file or directory name into \"Search path(s)\".");
+    return;
+  }
+  const std::string pathBytes = toBytes(pathText);
+  if (parseCommandLine(settings, pathBytes.c_str(), true) != 0)
+    return;
+  // Refused here rather than by the engine, which would end the program.
+  if (!matchLinesValid())
+    return;
+  saveSettings();
+
+  running = true;
+  btnRun->setText("&Cancel");
+  reportText.clear();
+  reporter.target = reportTarget.get();
+  reporter.resetRunState();
+  const bool cancelled = runSearchPhases();
+  tmrStat->stop();
+  running = false;
+  btnRun->setText("&Go");
+  // A cancelled search leaves no report.
+  if (cancelled)
+    memReport->clear();
+  if (closeRequested) {
+    closeRequested = false;
+    close();
+  }
+}
+
+bool TfrmFMAT::runSearchPhases() {
+  Reporter& reporter = searchState.reporter;
+  reporter.refreshStatus("Collecting data...");
+  memReport->clear();
+  tmrStat->start();
+  reportText += reportHeader();
+
+  const int32_t collected = runSearch(settings, kPhaseCollect);
+  showReportText();
+  memReport->repaint();
+  if (collected == kSearchOk) {
+    reporter.refreshStatus("Reporting...");
+    runSearch(settings, kPhaseReport);
+    memReport->setEnabled(false);
+    showReportText();
+    memReport->setEnabled(true);
+  }
+  // The cancel text ends in a blank, so two blanks then stand before the counters.
+  const bool cancelled = reporter.isCancelled();
+  reporter.refreshStatus(cancelled ? "Cancelled by user. " : "Done:");
+  return cancelled;
+}
+
+void TfrmFMAT::showReportText() {
+  // The report's lines end in CR LF; the view wants one line break per line.
+  QString text =
+      QString::fromLocal8Bit(reportText.data(), static_cast<qsizetype>(reportText.size()));
+  text.replace("\r\n", "\n");
+  memReport->setPlainText(text);
+}
+
+void TfrmFMAT::tmrStatTimer() {
+  searchState.reporter.refreshStatus(std::string());
+}
+
+void TfrmFMAT::btnPathClick() {
+  PathBrowser browser(this);
+  if (browser.exec() != QDialog::Accepted)
+    return;
+  const QStringList chosen = browser.selectedFiles();
+  if (chosen.isEmpty() || chosen.first().isEmpty())
+    return;
+  const QString& path = chosen.first();
+  QString text = editPath->currentText();
+  if (!text.isEmpty())
+    text += ' ';
+  text += path.contains(' ') ? '"' + path + '"' : path;
+  editPath->setEditText(text);
+}
+
+void TfrmFMAT::btnAdvancedClick() {
+  TfrmOptions options(this, settings, [this](const QString& page) { showHelp(page); });
+  options.setReportFont(memReport->font());
+  if (options.exec() == QDialog::Accepted)
+    memReport->setFont(options.reportFont());
+}
+
+void TfrmFMAT::CommandLineClick() {
+  const QString console = besideProgram("fmat");
+  if (console.isEmpty() || !QFileInfo(console).isExecutable()) {
+    errorBox(this, "Command line executable file not found\n");
+    return;
+  }
+  const TerminalCommand command = terminalCommand(
+      console, [](const char* name) { return qEnvironmentVariable(name); },
+      [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
+  if (!startDetached(command.program, command.arguments)) {
+    errorBox(this, "Unable to open console window");
+  }
+}
+
+void TfrmFMAT::FileSaveAsClick() {
+  if (SaveDialog->exec() != QDialog::Accepted)
+    return;
+  const QStringList files = SaveDialog->selectedFiles();
+  if (files.isEmpty())
+    return;
+  saveReport(files.first(), SaveDialog->selectedNameFilter() == kPlainTextFilter);
+}
+
+bool TfrmFMAT::saveReport(const QString& fileName, bool plainText) {
+  const QString text = memReport->toPlainText();
+  QByteArray bytes;
+  if (plainText) {
+    QString lines = text;
+    lines.replace('\n', "\r\n");
+    bytes = lines.toLocal8Bit();
+  } else {
+    const std::string rtf = rtfDocument(text, memReport->font().family(),
+                                        reportFontRecord(memReport->font()).pointSize);
+    bytes = QByteArray(rtf.data(), static_cast<qsizetype>(rtf.size()));
+  }
+  // Written aside and renamed, so a failed save never leaves half a report in place of a file.
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    errorBox(this, QString("Cannot save \"%1\".\n%2").arg(fileName, file.errorString()));
+    return false;
+  }
+  return true;
+}
+
+void TfrmFMAT::FilePrintClick() {
+  if (!printer)
+    printer = std::make_unique<QPrinter>();
+  QPrintDialog dialog(printer.get(), this);
+  dialog.setObjectName("PrintDialog");
+  dialog.setOption(QAbstractPrintDialog::PrintSelection);
+  if (dialog.exec() != QDialog::Accepted)
+    return;
+  printer->setDocName("Fragmatch Report");
+  // The whole report is printed whatever range was chosen.
+  printer->setPrintRange(QPrinter::AllPages);
+  printer->setFromTo(0, 0);
+  memReport->print(printer.get());
+}
+
+void TfrmFMAT::FileExitClick() {
+  close();
+}
+
+void TfrmFMAT::EditCopyClick() {
+  memReport->copy();
+}
+
+void TfrmFMAT::EditSelectAllClick() {
+  memReport->selectAll();
+  memReport->setFocus();
+}
+
+void TfrmFMAT::EditFindClick() {
+  const QString selected = memReport->textCursor().selectedText();
+  if (!selected.isEmpty())
+    FindDialog1->setFindText(selected);
+  FindDialog1->show();
+  FindDialog1->raise();
+  FindDialog1->activateWindow();
+}
+
+void TfrmFMAT::FindDialog1Find() {
+  const QString what = FindDialog1->findText();
+  if (what.isEmpty())
+    return;
+  QTextDocument::FindFlags flags;
+  if (FindDialog1->matchCase())
+    flags |= QTextDocument::FindCaseSensitively;
+  if (FindDialog1->wholeWord())
+    flags |= QTextDocument::FindWholeWords;
+
+  QTextCursor caret = memReport->textCursor();
+  // One past the selection's start, so that a repeated search moves on to the next occurrence.
+  const int from = caret.hasSelection() ? caret.selectionStart() + 1 : caret.position();
+  const QTextCursor found = memReport->document()->find(what, from, flags);
+  if (found.isNull()) {
+    // Not found: back to the top without a word, so the next search starts over.
+    caret.setPosition(0);
+    memReport->setTextCursor(caret);
+    return;
+  }
+  memReport->setFocus();
+  memReport->setTextCursor(found);
+}
+
+void TfrmFMAT::EdifFindNextClick() {
+  FindDialog1Find();
+}
+
+void TfrmFMAT::HelpContentsClick() {
+  showHelp("index.html");
+}
+
+void TfrmFMAT::HelpIndexClick() {
+  showHelp("index.html#index");
+}
+
+void TfrmFMAT::HelpCommandLineClick() {
+  showHelp("cmdline.html");
+}
+
+void TfrmFMAT::showHelp(const QString& page) {
+  const QString file = page.section('#', 0, 0);
+  const QString anchor = page.section('#', 1);
+  const QString path = besideProgram(kHelpFolder + file);
+  if (path.isEmpty()) {
+    errorBox(this, "Help file not found\n");
+    return;
+  }
+  if (!help)
+    help = std::make_unique<HelpWindow>(besideProgram(QString(kHelpFolder) + "index.html"));
+  help->showPage(anchor.isEmpty() ? path : path + '#' + anchor);
+}
+
+void TfrmFMAT::HomePageClick() {
+  openUrl(homePageUrl(kHomePageFromHelpMenu));
+}
+
+void TfrmFMAT::HelpAboutClick() {
+  TfrmAbout about(this);
+  about.exec();
+}

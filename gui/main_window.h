@@ -1,0 +1,138 @@
+// The main window of the windowed program: search paths, language filter and recurse switch, the
+// run/cancel button, the report view and the status line, with the menus that act on the report.
+//
+// A search runs on the window's own thread. The engine keeps the window alive through the report
+// target's event serving, so handlers run nested inside a search: the run button (which then only
+// cancels), the close request and the status timer. The running flag tells them apart from a new
+// search.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+#include "config/settings.h"
+#include "gui/blowfish.h"
+
+class FindDialog;
+class GuiReportTarget;
+class HelpWindow;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QPlainTextEdit;
+class QPrintDialog;
+class QPrinter;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+
+class TfrmFMAT : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TfrmFMAT(QWidget* parent = nullptr);
+  ~TfrmFMAT() override;
+
+  // The one settings record of the program; the options dialog edits it in place.
+  Settings& settingsRecord() { return settings; }
+  // The report of the last search as the engine wrote it.
+  const std::string& reportBytes() const { return reportText; }
+  bool isSearchRunning() const { return running; }
+
+  // Help, as the Help menu and the options dialog ask for it: `page` is a file of the help folder,
+  // optionally followed by "#anchor".
+  void showHelp(const QString& page);
+  HelpWindow* helpWindow() const { return help.get(); }
+
+  // Saves the report view's text: rich text unless `plainText`. False (after an error box) when
+  // the file cannot be written.
+  bool saveReport(const QString& fileName, bool plainText);
+
+ public slots:
+  void btnRunClick();
+  void btnPathClick();
+  void btnAdvancedClick();
+  void tmrStatTimer();
+
+  void CommandLineClick();
+  void FileSaveAsClick();
+  void FilePrintClick();
+  void FileExitClick();
+  void EditCopyClick();
+  void EditFindClick();
+  void FindDialog1Find();
+  void EdifFindNextClick();
+  void EditSelectAllClick();
+  void HelpContentsClick();
+  void HelpIndexClick();
+  void HelpCommandLineClick();
+  void HomePageClick();
+  void HelpAboutClick();
+
+ protected:
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void createControls();
+  void createMenus();
+  void createDialogs();
+  void setupLayout();
+  void setupWindow();
+  void loadStoredSettings();
+  void setupReporter();
+
+  void FormShow();
+  bool FormCloseQuery();
+  void FormClose();
+  void saveSettings();
+  bool matchLinesValid();
+  // Runs both phases with progress; true when the user cancelled.
+  bool runSearchPhases();
+  void showReportText();
+  QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption,
+                       void (TfrmFMAT::*handler)());
+
+  Settings settings;
+  CBlowFish storeCipher;
+  std::string reportText;
+  std::unique_ptr<GuiReportTarget> reportTarget;
+  std::unique_ptr<HelpWindow> help;
+  bool firstShow = true;
+  bool running = false;
+  bool closeRequested = false;
+
+  QLabel* Label1 = nullptr;
+  QComboBox* editPath = nullptr;
+  QPushButton* btnPath = nullptr;
+  QCheckBox* chkRecurse = nullptr;
+  QLabel* Label2 = nullptr;
+  QComboBox* cmbLang = nullptr;
+  QPushButton* btnAdvanced = nullptr;
+  QPushButton* btnRun = nullptr;
+  QPlainTextEdit* memReport = nullptr;
+  QStatusBar* stBar = nullptr;
+  QTimer* tmrStat = nullptr;
+
+  QAction* CommandLine = nullptr;
+  QAction* FileSaveAs = nullptr;
+  QAction* FilePrint = nullptr;
+  QAction* FileExit = nullptr;
+  QAction* EditCopy = nullptr;
+  QAction* EditFind = nullptr;
+  QAction* EdifFindNext = nullptr;
+  QAction* EditSelectAll = nullptr;
+  QAction* HelpContents = nullptr;
+  QAction* HelpIndex = nullptr;
+  QAction* HelpCommandLine = nullptr;
+  QAction* HomePage = nullptr;
+  QAction* HelpAbout = nullptr;
+
+  QFileDialog* SaveDialog = nullptr;
+  FindDialog* FindDialog1 = nullptr;
+  std::unique_ptr<QPrinter> printer;
+};

@@ -1,0 +1,320 @@
+#include "gui/main_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+
+#include "config/settings.h"
+#include "gui/gui_test_support.h"
+#include "gui/options_dialog.h"
+
+namespace {
+
+// Twelve lines that two files share, with lines of their own around them.
+QByteArray sourceWithSharedBlock(const char* own) {
+  QByteArray text = QByteArray("int ") + own + "_first = 1;\n";
+  for (int i = 1; i <= 12; ++i) {
+    text += "total += values[" + QByteArray::number(i) + "] * " + QByteArray::number(i * 7) + ";\n";
+  }
+  text += QByteArray("int ") + own + "_last = 2;\n";
+  return text;
+}
+
+class MainWindowTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    window = std::make_unique<TfrmFMAT>();
+    window->show();
+    editPath = child<QComboBox>(window.get(), "editPath");
+    btnRun = child<QPushButton>(window.get(), "btnRun");
+    memReport = child<QPlainTextEdit>(window.get(), "memReport");
+    stBar = child<QStatusBar>(window.get(), "stBar");
+  }
+
+  void TearDown() override {
+    window.reset();
+    GuiTest::TearDown();
+  }
+
+  // A folder holding two C++ files that share a block of twelve lines.
+  QString fixtureTree() {
+    writeFile("tree/alpha.cpp", sourceWithSharedBlock("alpha"));
+    writeFile("tree/beta.cpp", sourceWithSharedBlock("beta"));
+    return tempPath("tree");
+  }
+
+  void typePath(const QString& text) {
+    editPath->setEditText(QString());
+    QTest::keyClicks(editPath, text);
+  }
+
+  // A new window on the same store, as at the next start of the program.
+  void reopen() {
+    window->close();
+    window = std::make_unique<TfrmFMAT>();
+    window->show();
+    editPath = child<QComboBox>(window.get(), "editPath");
+    memReport = child<QPlainTextEdit>(window.get(), "memReport");
+  }
+
+  std::unique_ptr<TfrmFMAT> window;
+  QComboBox* editPath = nullptr;
+  QPushButton* btnRun = nullptr;
+  QPlainTextEdit* memReport = nullptr;
+  QStatusBar* stBar = nullptr;
+};
+
+TEST_F(MainWindowTest, FirstRunStartsFromDefaults) {
+  EXPECT_EQ(editPath->count(), 0);
+  EXPECT_EQ(editPath->currentText(), "");
+  EXPECT_FALSE(child<QCheckBox>(window.get(), "chkRecurse")->isChecked());
+  auto* cmbLang = child<QComboBox>(window.get(), "cmbLang");
+  QStringList items;
+  for (int i = 0; i < cmbLang->count(); ++i)
+    items << cmbLang->itemText(i);
+  EXPECT_EQ(items, QStringList({"All languages", "Only C++", "Only C#", "Only Delphi", "Only Java",
+                                "Only Plain Text", "Only VB"}));
+  EXPECT_EQ(cmbLang->currentText(), "All languages");
+  EXPECT_EQ(memReport->font().family(), "Courier New");
+  EXPECT_EQ(window->windowTitle(), "Frag Match");
+  EXPECT_EQ(window->settingsRecord().toBytes(), BasicSettings().toBytes());
+}
+
+TEST_F(MainWindowTest, SearchFillsReportAndStatusLine) {
+  typePath(fixtureTree());
+  QTest::mouseClick(btnRun, Qt::LeftButton);
+
+  const QString report = memReport->toPlainText();
+  EXPECT_TRUE(report.startsWith("Fragmatch 1.1.0\n\n")) << report.toStdString();
+  EXPECT_TRUE(report.contains("alpha.cpp")) << report.toStdString();
+  EXPECT_TRUE(report.contains("beta.cpp")) << report.toStdString();
+  EXPECT_FALSE(report.contains('\r'));
+  EXPECT_TRUE(window->reportBytes().find("\r\n") != std::string::npos);
+
+  const QString status = stBar->currentMessage();
+  EXPECT_TRUE(status.startsWith("Done: Folders 1 Files 2 Lines 28 Fragments 1 Time "))
+      << status.toStdString();
+  EXPECT_TRUE(status.endsWith(" sec.")) << status.toStdString();
+  EXPECT_EQ(btnRun->text(), "&Go");
+  EXPECT_FALSE(window->isSearchRunning());
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MainWindowTest, CancelLeavesEmptyReportAndCancelText) {
+  typePath(fixtureTree());
+  // The click lands while the search serves events, where the button cancels.
+  QTimer::singleShot(0, btnRun, [this] {
+    EXPECT_TRUE(window->isSearchRunning());
+    EXPECT_EQ(btnRun->text(), "&Cancel");
+    btnRun->click();
+  });
+  btnRun->click();
+
+  EXPECT_EQ(memReport->toPlainText(), "");
+  const QString status = stBar->currentMessage();
+  EXPECT_TRUE(status.startsWith("Cancelled by user.  Folders ")) << status.toStdString();
+  EXPECT_EQ(btnRun->text(), "&Go");
+
+  // The next search starts afresh.
+  btnRun->click();
+  EXPECT_TRUE(stBar->currentMessage().startsWith("Done: Folders 1 Files 2"));
+  EXPECT_TRUE(memReport->toPlainText().contains("beta.cpp"));
+}
+
+TEST_F(MainWindowTest, HistoryOptionsAndFontSurviveANewWindow) {
+  const QString tree = fixtureTree();
+  typePath(tree);
+  child<QCheckBox>(window.get(), "chkRecurse")->setChecked(true);
+  auto* cmbLang = child<QComboBox>(window.get(), "cmbLang");
+  cmbLang->setCurrentIndex(cmbLang->findText("Only Java"));
+  window->settingsRecord().matchLines = 12;
+  window->settingsRecord().reserved = {1, 2, 3, 4};
+  QFont font("DejaVu Sans Mono");
+  font.setPointSize(13);
+  memReport->setFont(font);
+
+  reopen();
+
+  ASSERT_EQ(editPath->count(), 1);
+  EXPECT_EQ(editPath->itemText(0), tree);
+  EXPECT_EQ(editPath->currentText(), "");
+  EXPECT_TRUE(child<QCheckBox>(window.get(), "chkRecurse")->isChecked());
+  EXPECT_EQ(child<QComboBox>(window.get(), "cmbLang")->currentText(), "Only Java");
+  const Settings& s = window->settingsRecord();
+  EXPECT_EQ(s.matchLines, 12);
+  EXPECT_EQ(s.recurse, 1);
+  EXPECT_EQ(s.filterLanguage, kLangJava);
+  EXPECT_EQ(s.reserved, (std::array<uint32_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(memReport->font().family(), "DejaVu Sans Mono");
+  EXPECT_EQ(memReport->font().pointSize(), 13);
+}
+
+TEST_F(MainWindowTest, SamePathTextInAnyCaseEntersHistoryOnce) {
+  const QString tree = fixtureTree();
+  typePath(tree);
+  btnRun->click();
+  btnRun->click();
+  // Closing saves the history as a search does, without searching a path that does not exist.
+  typePath(tree.toUpper());
+  window->close();
+  EXPECT_EQ(editPath->count(), 1);
+  EXPECT_EQ(editPath->itemText(0), tree);
+}
+
+TEST_F(MainWindowTest, BlankPathTextShowsErrorAndRunsNoSearch) {
+  for (const QString& text : {QString(), QString("   ")}) {
+    SCOPED_TRACE(text.toStdString());
+    boxes.clear();
+    typePath(text);
+    btnRun->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::Error);
+    EXPECT_EQ(boxes[0].text, "Please enter file or directory name into \"Search path(s)\".");
+    EXPECT_EQ(stBar->currentMessage(), "");
+    EXPECT_TRUE(window->reportBytes().empty());
+    EXPECT_EQ(editPath->count(), 0);
+  }
+}
+
+TEST_F(MainWindowTest, MatchLengthOutsideOneTo63ShowsErrorAndRunsNoSearch) {
+  // The engine would end the program on 64 or more; the window refuses before it gets there.
+  const QString tree = fixtureTree();
+  for (int matchLines : {64, 0, -3, 100}) {
+    SCOPED_TRACE(matchLines);
+    boxes.clear();
+    window->settingsRecord().matchLines = matchLines;
+    typePath(tree);
+    btnRun->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::Error);
+    EXPECT_TRUE(boxes[0].text.startsWith("Invalid match lines count"))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(window->reportBytes().empty());
+    EXPECT_EQ(memReport->toPlainText(), "");
+  }
+  window->settingsRecord().matchLines = 63;
+  btnRun->click();
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(stBar->currentMessage().startsWith("Done:"));
+}
+
+TEST_F(MainWindowTest, UnclosedQuoteIsAParseErrorAndNothingIsSaved) {
+  typePath("\"" + fixtureTree());
+  btnRun->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Invalid search path");
+  EXPECT_TRUE(window->reportBytes().empty());
+  EXPECT_EQ(editPath->count(), 0);
+}
+
+TEST_F(MainWindowTest, DashTextIsASearchPathNotAnOption) {
+  writeFile("-r/one.cpp", sourceWithSharedBlock("one"));
+  writeFile("-r/two.cpp", sourceWithSharedBlock("two"));
+  const QString savedCurrent = QDir::currentPath();
+  QDir::setCurrent(tempPath());
+  typePath("-r");
+  btnRun->click();
+  QDir::setCurrent(savedCurrent);
+
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(window->settingsRecord().searchPaths, std::vector<std::string>{"-r"});
+  EXPECT_EQ(window->settingsRecord().recurse, 0);
+  EXPECT_TRUE(memReport->toPlainText().contains("two.cpp"));
+}
+
+TEST_F(MainWindowTest, BrowsedPathWithBlankIsQuotedAfterOneBlank) {
+  const QString folder = tempPath("my sources");
+  QDir().mkpath(folder);
+  typePath("first");
+  whenModalShown([folder](QWidget* dialog) {
+    auto* browser = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->windowTitle(), "Add Directory or File to search path(s):");
+    browser->setDirectory(QFileInfo(folder).path());
+    browser->selectFile(folder);
+    QMetaObject::invokeMethod(browser, "accept");
+  });
+  child<QPushButton>(window.get(), "btnPath")->click();
+  EXPECT_EQ(editPath->currentText(), "first \"" + folder + "\"");
+}
+
+TEST_F(MainWindowTest, BrowsingCanPickAFile) {
+  const QString file = writeFile("plain.cpp", "int x;\n");
+  whenModalShown([file](QWidget* dialog) {
+    auto* browser = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(browser, nullptr);
+    browser->selectFile(file);
+    QMetaObject::invokeMethod(browser, "accept");
+  });
+  child<QPushButton>(window.get(), "btnPath")->click();
+  EXPECT_EQ(editPath->currentText(), file);
+}
+
+TEST_F(MainWindowTest, CloseDuringSearchAsksAndNoKeepsSearching) {
+  typePath(fixtureTree());
+  answerYes = false;
+  QTimer::singleShot(0, window.get(), [this] { window->close(); });
+  btnRun->click();
+
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, BoxKind::Question);
+  EXPECT_EQ(boxes[0].text, "Cancel search?");
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(stBar->currentMessage().startsWith("Done:"));
+}
+
+TEST_F(MainWindowTest, CloseDuringSearchYesCancelsThenClosesAndSaves) {
+  const QString tree = fixtureTree();
+  typePath(tree);
+  answerYes = true;
+  QTimer::singleShot(0, window.get(), [this] { window->close(); });
+  btnRun->click();
+
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(stBar->currentMessage().startsWith("Cancelled by user.  Folders "));
+  EXPECT_EQ(memReport->toPlainText(), "");
+
+  window = std::make_unique<TfrmFMAT>();
+  EXPECT_EQ(child<QComboBox>(window.get(), "editPath")->itemText(0), tree);
+}
+
+TEST_F(MainWindowTest, MoreOptionsEditsTheRecordAndFontOnOk) {
+  whenModalShown([](QWidget* dialog) {
+    auto* options = qobject_cast<TfrmOptions*>(dialog);
+    ASSERT_NE(options, nullptr);
+    auto* edit = child<QLineEdit>(options, "editMatchLines");
+    edit->setText(QString());
+    QTest::keyClicks(edit, "12");
+    QFont font("DejaVu Sans Mono");
+    font.setPointSize(9);
+    options->setReportFont(font);
+    child<QPushButton>(options, "btnOK")->click();
+  });
+  child<QPushButton>(window.get(), "btnAdvanced")->click();
+  EXPECT_EQ(window->settingsRecord().matchLines, 12);
+  EXPECT_EQ(memReport->font().family(), "DejaVu Sans Mono");
+  EXPECT_EQ(memReport->font().pointSize(), 9);
+}
+
+TEST_F(MainWindowTest, MoreOptionsCancelKeepsTheFont) {
+  const QFont before = memReport->font();
+  whenModalShown([](QWidget* dialog) {
+    auto* options = qobject_cast<TfrmOptions*>(dialog);
+    ASSERT_NE(options, nullptr);
+    options->setReportFont(QFont("DejaVu Sans Mono"));
+    child<QPushButton>(options, "btnCancel")->click();
+  });
+  child<QPushButton>(window.get(), "btnAdvanced")->click();
+  EXPECT_EQ(memReport->font(), before);
+}
+
+}  // namespace

@@ -1,0 +1,226 @@
+#include "gui/options_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "gui/gui_test_support.h"
+#include "gui/up_down.h"
+
+namespace {
+
+class OptionsDialogTest : public GuiTest {
+ protected:
+  // Opens the dialog on `record` and returns it.
+  TfrmOptions& open() {
+    dialog = std::make_unique<TfrmOptions>(nullptr, record,
+                                           [this](const QString& page) { helpPages << page; });
+    return *dialog;
+  }
+
+  template <class T>
+  T* control(const char* name) {
+    return child<T>(dialog.get(), name);
+  }
+
+  void type(const char* editName, const QString& text) {
+    auto* edit = control<QLineEdit>(editName);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+  }
+
+  void chooseStyle(const QString& name) {
+    auto* box = control<QComboBox>("cmbReportType");
+    box->setCurrentIndex(box->findText(name));
+  }
+
+  void press(const char* buttonName) { control<QPushButton>(buttonName)->click(); }
+
+  Settings record;
+  std::unique_ptr<TfrmOptions> dialog;
+  QStringList helpPages;
+};
+
+TEST_F(OptionsDialogTest, OpensOnDefaults) {
+  open();
+  EXPECT_EQ(control<QComboBox>("cmbForceLang")->currentText(), "By extension");
+  EXPECT_EQ(control<QLineEdit>("editMatchLines")->text(), "8");
+  for (const char* name : {"chkWhiteSpace", "chkComment", "chkStrings", "chkSameNameFile"}) {
+    EXPECT_TRUE(control<QCheckBox>(name)->isChecked()) << name;
+  }
+  EXPECT_EQ(control<QComboBox>("cmbReportType")->currentText(), "Normal");
+  EXPECT_EQ(control<QLineEdit>("editRepLines")->text(), "4");
+  EXPECT_EQ(control<QTabWidget>("pgOpts")->currentIndex(), 0);
+  EXPECT_EQ(dialog->windowTitle(), "Options");
+
+  auto* languages = control<QComboBox>("cmbForceLang");
+  QStringList items;
+  for (int i = 0; i < languages->count(); ++i)
+    items << languages->itemText(i);
+  EXPECT_EQ(items, QStringList({"By extension", "Always C++", "Always C#", "Always Delphi",
+                                "Always Java", "Always Plain Text", "Always VB"}));
+  auto* styles = control<QComboBox>("cmbReportType");
+  items.clear();
+  for (int i = 0; i < styles->count(); ++i)
+    items << styles->itemText(i);
+  EXPECT_EQ(items, QStringList({"Compiler style", "Brief", "Normal", "Verbose", "Full"}));
+}
+
+TEST_F(OptionsDialogTest, ShowsTheRecordAndTakesTheControlsOnOk) {
+  record.forcedLanguage = kLangDelphi;
+  record.matchLines = 20;
+  record.compressWhiteSpace = 0;
+  record.ignoreStrings = 0;
+  record.applyReportStyle(kStyleVerbose);
+  open();
+  EXPECT_EQ(control<QComboBox>("cmbForceLang")->currentText(), "Always Delphi");
+  EXPECT_EQ(control<QLineEdit>("editMatchLines")->text(), "20");
+  EXPECT_FALSE(control<QCheckBox>("chkWhiteSpace")->isChecked());
+  EXPECT_TRUE(control<QCheckBox>("chkComment")->isChecked());
+  EXPECT_FALSE(control<QCheckBox>("chkStrings")->isChecked());
+  EXPECT_EQ(control<QComboBox>("cmbReportType")->currentText(), "Verbose");
+
+  auto* languages = control<QComboBox>("cmbForceLang");
+  languages->setCurrentIndex(languages->findText("Always VB"));
+  control<QCheckBox>("chkWhiteSpace")->setChecked(true);
+  control<QCheckBox>("chkSameNameFile")->setChecked(false);
+  press("btnOK");
+
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(record.forcedLanguage, kLangVb);
+  EXPECT_EQ(record.compressWhiteSpace, 1);
+  EXPECT_EQ(record.excludeSameNameFiles, 0);
+  EXPECT_EQ(record.ignoreStrings, 0);
+  EXPECT_EQ(record.matchLines, 20);
+}
+
+TEST_F(OptionsDialogTest, OpeningAppliesTheStyleEvenWhenCancelled) {
+  record.reportLines = 10;
+  open();
+  EXPECT_EQ(control<QLineEdit>("editRepLines")->text(), "10");
+  press("btnCancel");
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  EXPECT_EQ(record.reportLines, 4);
+}
+
+TEST_F(OptionsDialogTest, OkAppliesStyleThenTypedReportLines) {
+  struct Row {
+    const char* style;
+    const char* typed;
+    int reportStyle;
+    int reportLines;
+    int flags;  // listExcludedFiles, showSettings and showAllMatchPlaces alike
+  };
+  const Row rows[] = {
+      {"Full", "4", kStyleFull, 4, 1},
+      {"Brief", "7", kStyleBrief, 7, 0},
+      {"Compiler style", "0", kStyleCompiler, 0, 0},
+      {"Normal", "250", kStyleNormal, 250, 0},  // typed numbers are taken as typed
+      {"Full", "many", kStyleFull, 4, 1},       // not a number: the arrows' position
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.style) + " " + row.typed);
+    record.reset();
+    open();
+    chooseStyle(row.style);
+    type("editRepLines", row.typed);
+    press("btnOK");
+    EXPECT_EQ(record.reportStyle, row.reportStyle);
+    EXPECT_EQ(record.reportLines, row.reportLines);
+    EXPECT_EQ(record.listExcludedFiles, row.flags);
+    EXPECT_EQ(record.showSettings, row.flags);
+    EXPECT_EQ(record.showAllMatchPlaces, row.reportStyle == kStyleFull ? 1 : 0);
+  }
+}
+
+TEST_F(OptionsDialogTest, MatchLinesTakesTypedNumberElseArrowPosition) {
+  const std::pair<const char*, int> rows[] = {{"abc", 8}, {"100", 100}, {"12", 12}, {"", 8}};
+  for (const auto& [typed, stored] : rows) {
+    SCOPED_TRACE(typed);
+    record.reset();
+    open();
+    type("editMatchLines", typed);
+    press("btnOK");
+    EXPECT_EQ(record.matchLines, stored);
+  }
+}
+
+TEST_F(OptionsDialogTest, EditBoxesShowStoredCountsBroughtIntoArrowRange) {
+  const struct {
+    int32_t matchLines, reportLines;
+    const char *matchShown, *reportShown;
+  } rows[] = {
+      {100, 999999, "63", "99"},
+      {2, -5, "4", "0"},
+      {0x10010, 0x10003, "16", "3"},  // positions are 16-bit
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.matchLines);
+    record.reset();
+    record.matchLines = row.matchLines;
+    record.reportLines = row.reportLines;
+    open();
+    EXPECT_EQ(control<QLineEdit>("editMatchLines")->text(), row.matchShown);
+    EXPECT_EQ(control<QLineEdit>("editRepLines")->text(), row.reportShown);
+  }
+}
+
+TEST_F(OptionsDialogTest, DefaultsThenCancelLeavesDefaultsButKeepsPaths) {
+  record.forcedLanguage = kLangJava;
+  record.filterLanguage = kLangCpp;
+  record.recurse = 1;
+  record.matchLines = 30;
+  record.ignoreComments = 0;
+  record.applyReportStyle(kStyleFull);
+  record.reserved = {9, 9, 9, 9};
+  record.searchPaths = {"/src"};
+  open();
+  press("btnDefault");
+  EXPECT_EQ(control<QComboBox>("cmbForceLang")->currentText(), "By extension");
+  EXPECT_EQ(control<QLineEdit>("editMatchLines")->text(), "8");
+  EXPECT_TRUE(control<QCheckBox>("chkComment")->isChecked());
+  EXPECT_EQ(control<QComboBox>("cmbReportType")->currentText(), "Normal");
+  press("btnCancel");
+
+  EXPECT_EQ(record.toBytes(), BasicSettings().toBytes());
+  EXPECT_EQ(record.searchPaths, std::vector<std::string>{"/src"});
+}
+
+TEST_F(OptionsDialogTest, UnknownStoredStyleShowsNormal) {
+  record.reportStyle = 9;
+  open();
+  EXPECT_EQ(control<QComboBox>("cmbReportType")->currentText(), "Normal");
+  EXPECT_EQ(record.reportStyle, kStyleNormal);
+}
+
+TEST_F(OptionsDialogTest, ArrowsStayInRangeAndStartFromTypedNumber) {
+  open();
+  auto* updown = control<UpDown>("udMatchLines");
+  auto* edit = control<QLineEdit>("editMatchLines");
+  updown->setPosition(62);
+  updown->stepBy(1);
+  updown->stepBy(1);
+  EXPECT_EQ(edit->text(), "63");
+  type("editMatchLines", "20");
+  updown->stepBy(-1);
+  EXPECT_EQ(edit->text(), "19");
+  type("editMatchLines", "500");
+  updown->stepBy(-1);
+  EXPECT_EQ(edit->text(), "62");
+  type("editMatchLines", "x");
+  updown->stepBy(-1);
+  EXPECT_EQ(edit->text(), "61");
+  updown->setPosition(0);
+  EXPECT_EQ(edit->text(), "4");
+}
+
+TEST_F(OptionsDialogTest, HelpOpensTheOptionsPage) {
+  open();
+  press("btnHelp");
+  EXPECT_EQ(helpPages, QStringList{"opts.html"});
+}
+
+}  // namespace
