@@ -1,6 +1,8 @@
 #include "tests/test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +69,12 @@ std::string drain(int fd) {
 }  // namespace
 
 RunResult runFmat(const std::vector<std::string>& args, const std::string& cwd) {
+  RunOptions options;
+  options.cwd = cwd;
+  return runFmat(args, options);
+}
+
+RunResult runFmat(const std::vector<std::string>& args, const RunOptions& options) {
   // Output goes to temporary files rather than pipes, so a large report cannot deadlock the test.
   TempDir scratch;
   const std::string outPath = scratch.path() + "out", errPath = scratch.path() + "err";
@@ -76,8 +84,22 @@ RunResult runFmat(const std::vector<std::string>& args, const std::string& cwd) 
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(err, 2);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
       _exit(120);
+    if (options.addressSpaceLimit != 0) {
+      const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0)
+        _exit(122);
+    }
+    // The group first: once the user is switched, the group can no longer be.
+    if (options.groupId >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.groupId)) != 0))
+      _exit(123);
+    if (options.userId >= 0 && setuid(static_cast<uid_t>(options.userId)) != 0)
+      _exit(124);
+    // A pending alarm survives exec, and its default action ends the program.
+    if (options.timeoutSeconds != 0)
+      alarm(options.timeoutSeconds);
     std::vector<char*> argv;
     static char name[] = "fmat";
     argv.push_back(name);
