@@ -10,8 +10,10 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 
 #include "config/settings.h"
+#include "engine/report/fatal_error.h"
 #include "gui/gui_test_support.h"
 #include "gui/options_dialog.h"
 
@@ -204,6 +206,19 @@ TEST_F(MainWindowTest, MatchLengthOutsideOneTo63ShowsErrorAndRunsNoSearch) {
   btnRun->click();
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(stBar->currentMessage().startsWith("Done:"));
+}
+
+TEST_F(MainWindowTest, FatalErrorShowsItsBoxThenEndsTheProgram) {
+  // The death test runs in a fresh copy of this program: a forked child would share the window's
+  // threads.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setMessageBoxHook([](QWidget*, BoxKind kind, const QString& caption, const QString& text) {
+    std::fprintf(stderr, "box %d [%s] %s\n", static_cast<int>(kind), qPrintable(caption),
+                 qPrintable(text));
+    return true;
+  });
+  EXPECT_EXIT(fatalError("Too large minimal lines number"), testing::ExitedWithCode(255),
+              "box 2 \\[Fragmatch Fatal Error\\] Too large minimal lines number");
 }
 
 TEST_F(MainWindowTest, UnclosedQuoteIsAParseErrorAndNothingIsSaved) {
