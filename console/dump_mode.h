@@ -1,9 +1,20 @@
 // The console's normalized-text dump: prints what the search compares, line by line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "config/settings.h"
+#include "engine/detect/ring_buffer.h"
+
+// The dump's line sink: writes each normalized line as one report line (CR LF added), empty lines
+// included, and ignores the line number and position.
+class PreprOnlyRingBuffer : public BasicRingBuffer {
+ public:
+  explicit PreprOnlyRingBuffer(const Settings& settings) : BasicRingBuffer(settings) {}
+
+  void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
+};
 
 // Prints the normalized lines of the file at `path` through the report output, one report line
 // each, under the lexical rules of settings.forcedLanguage. A file that cannot be opened prints

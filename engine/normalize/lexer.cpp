@@ -1,0 +1,291 @@
+#include "engine/normalize/lexer.h"
+
+#include <array>
+#include <cstring>
+
+#include "engine/detect/ring_buffer.h"
+#include "engine/normalize/source_stream.h"
+
+namespace {
+
+// Character classes. The codes are ordered: the skips compare them.
+enum : int {
+  kEnd = 0,
+  kBinary = 1,
+  kLineBreak = 2,
+  kWhite = 3,
+  kDelimiter = 4,
+  kWord = 5,
+};
+
+// Length of the token and line buffers; a token or line never reaches it.
+constexpr int kBufSize = 3200;
+
+constexpr int classOf(int byte) {
+  if (byte <= 0x08)
+    return kBinary;
+  if (byte == 0x0A)
+    return kLineBreak;
+  if (byte <= 0x20)
+    return kWhite;
+  if ((byte >= 0x21 && byte <= 0x23) || (byte >= 0x25 && byte <= 0x2F) ||
+      (byte >= 0x3A && byte <= 0x40) || (byte >= 0x5B && byte <= 0x5E) ||
+      (byte >= 0x7B && byte <= 0x7E))
+    return kDelimiter;
+  return kWord;
+}
+
+// One lookup per byte gives both the class (high byte) and the byte as the line takes it (low
+// byte: upper-cased when folding case). Entry 0 stands for the end of input, entry b + 1 for the
+// byte b.
+using Table = std::array<uint16_t, 257>;
+
+constexpr Table makeTable(bool foldCase) {
+  Table t{};
+  t[0] = static_cast<uint16_t>(kEnd << 8);
+  for (int b = 0; b < 256; ++b) {
+    int out = b;
+    if (foldCase && b >= 'a' && b <= 'z')
+      out = b - 'a' + 'A';
+    t[b + 1] = static_cast<uint16_t>(classOf(b) << 8 | out);
+  }
+  return t;
+}
+
+constexpr Table kPlainTable = makeTable(false);
+constexpr Table kFoldTable = makeTable(true);
+
+}  // namespace
+
+int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+                      SourceStream& stream) {
+  // Lexical switches, fixed for the whole file.
+  const bool cFamily = language == kLangCpp || language == kLangJava || language == kLangCSharp;
+  const bool comments = settings.ignoreComments != 0;
+  const bool strings = settings.ignoreStrings != 0;
+  const bool slashStar = comments && cFamily;
+  const bool doubleSlash = comments && (cFamily || language == kLangDelphi);
+  const bool braceParenStar = comments && language == kLangDelphi;
+  const bool quoteComments = comments && language == kLangVb;
+  const bool doubleQuoted = strings && (cFamily || language == kLangVb);
+  const bool singleQuoted = strings && language == kLangDelphi;
+  const bool compress = settings.compressWhiteSpace != 0;
+  const uint16_t* const table =
+      (language == kLangDelphi || language == kLangVb) ? kFoldTable.data() : kPlainTable.data();
+
+  // The read position, kept in registers: the unread bytes of the stream's buffer.
+  SourceStream::Span input = stream.unread();
+  const unsigned char* next = input.next;
+  const unsigned char* end = input.end;
+
+  // The current byte (as the line takes it) and its class; the classes of the pending token (p)
+  // and of the token before it (q).
+  int byte = 0;
+  int k = kEnd;
+  int p = kWhite;
+  int q = kDelimiter;
+
+  // Line breaks consumed, and the offset just after the most recent one. Unsigned, so that a file
+  // of more than 2^31 lines wraps instead of overflowing.
+  uint32_t lineCounter = 0;
+  int64_t nextLineStartPos = stream.positionAt(next);
+  // Where the line being built began (its own source line, so reports quote the right place), and
+  // where the line after the pending line-break token begins: the source line after that break, or
+  // the line on which a block comment that stands for the break ended.
+  int32_t lineNo = 1;
+  int64_t linePos = nextLineStartPos;
+  int32_t followNo = 1;
+  int64_t followPos = nextLineStartPos;
+
+  // The pending token and the line: fixed arrays, nothing is allocated per token or line.
+  char tok[kBufSize];
+  int tokLen = 0;
+  char line[kBufSize];
+  int lineLen = 0;
+
+  // Reads one byte: its table entry gives the byte and its class. A line break moves the
+  // counters.
+  auto read = [&]() {
+    unsigned index;
+    if (next != end) [[likely]] {
+      index = *next++ + 1u;
+    } else {
+      input = stream.fill();
+      next = input.next;
+      end = input.end;
+      index = next != end ? *next++ + 1u : 0u;
+    }
+    const unsigned e = table[index];
+    byte = static_cast<int>(e & 0xFFu);
+    k = static_cast<int>(e >> 8);
+    if (k == kLineBreak) {
+      ++lineCounter;
+      nextLineStartPos = stream.positionAt(next);
+    }
+  };
+
+  // Skip to the byte `stop` (-1: none) or to a class below `minClass`. `replacement` (-1: none)
+  // stands for the skipped text when the stop byte is found.
+  auto skipTo = [&](int stop, int minClass, int replacement) {
+    for (;;) {
+      read();
+      if (byte == stop && k != kEnd)
+        break;
+      if (k < minClass)
+        return;
+    }
+    if (replacement >= 0) {
+      byte = replacement;
+      k = classOf(replacement);
+    } else {
+      read();
+    }
+  };
+
+  // Skip a block comment up to the pair (x, y); the opener's asterisk counts as the byte before.
+  // It stands for a space, or for a line break when it spans lines.
+  auto skipBlock = [&](int x, int y) {
+    int replacement = ' ';
+    int prev = '*';
+    for (;;) {
+      read();
+      if (k == kLineBreak)
+        replacement = '\n';
+      if (prev == x && byte == y && k != kEnd)
+        break;
+      if (k <= kBinary)
+        return;
+      prev = byte;
+    }
+    byte = replacement;
+    k = classOf(replacement);
+  };
+
+  auto tokenIs = [&](char c) { return tokLen == 1 && tok[0] == c; };
+
+  int32_t result = 0;
+  read();
+  for (;;) {
+    // Step 1 has read the current byte. The hot path first: a word or white-space byte that
+    // extends its token (class logic a). These classes open nothing and are neither binary nor
+    // end, so steps 2 and 3 have nothing to do.
+    if (k == p && (k == kWord || k == kWhite)) {
+      if (tokLen + 1 >= kBufSize) {
+        result = kLexLongToken;
+        break;
+      }
+      tok[tokLen++] = static_cast<char>(byte);
+      read();
+      continue;
+    }
+
+    if (k == kDelimiter) {
+      // Step 2, opener dispatch. Whatever a skip leaves current goes straight to the class logic.
+      switch (byte) {
+        case '"':
+          if (doubleQuoted)
+            skipTo('"', kWhite, -1);
+          break;
+        case '\'':
+          if (singleQuoted) {
+            skipTo('\'', kWhite, -1);
+          } else if (quoteComments) {
+            skipTo(-1, kWhite, -1);
+          }
+          break;
+        case '/':
+          if (doubleSlash && tokenIs('/')) {
+            tokLen = 0;  // p and q stay
+            skipTo(-1, kWhite, -1);
+          }
+          break;
+        case '*':
+          if (slashStar && tokenIs('/')) {
+            tokLen = 0;
+            skipBlock('*', '/');
+          } else if (braceParenStar && tokenIs('(')) {
+            tokLen = 0;
+            skipBlock('*', ')');
+          }
+          break;
+        case '{':
+          if (braceParenStar)
+            skipTo('}', kLineBreak, ' ');
+          break;
+        default:
+          break;
+      }
+    } else if (k == kBinary) {
+      // Step 3.
+      result = kLexBinaryByte;
+      break;
+    } else if (k == kEnd) {
+      // Step 3, end of input: the pending token completes the line, unless it is white space, a
+      // line break, a binary byte or the end. An empty file emits nothing.
+      if (tokLen != 0) {
+        if (p == kWord || p == kDelimiter) {
+          if (lineLen + tokLen >= kBufSize) {
+            result = kLexLongLineToken;
+            break;
+          }
+          std::memcpy(line + lineLen, tok, static_cast<size_t>(tokLen));
+          lineLen += tokLen;
+        }
+        sink.addLine(lineNo, linePos, lineLen, line);
+      }
+      break;
+    }
+
+    // Step 4, class logic.
+    if (k == p && k != kDelimiter && k != kLineBreak) {
+      // a: the byte extends the pending token (a binary byte or the end left by a skip).
+      if (tokLen + 1 >= kBufSize) {
+        result = kLexLongToken;
+        break;
+      }
+      tok[tokLen++] = static_cast<char>(byte);
+      read();
+      continue;
+    }
+    if (p == kWhite && compress) {
+      // b: the pending white space is dropped; one space separates two tokens that need it.
+      if (q != kDelimiter && q != kLineBreak && k != kDelimiter && k != kLineBreak) {
+        if (lineLen + 1 >= kBufSize) {
+          result = kLexLongLineSpace;
+          break;
+        }
+        line[lineLen++] = ' ';
+      }
+    } else if (tokLen != 0) {
+      // c: the pending token is flushed: a line break emits the line, other tokens join it.
+      if (p == kLineBreak) {
+        sink.addLine(lineNo, linePos, lineLen, line);
+        lineLen = 0;
+        lineNo = followNo;
+        linePos = followPos;
+      } else {
+        if (lineLen + tokLen >= kBufSize) {
+          result = kLexLongLineToken;
+          break;
+        }
+        std::memcpy(line + lineLen, tok, static_cast<size_t>(tokLen));
+        lineLen += tokLen;
+      }
+    }
+    // The current byte starts the new pending token.
+    tok[0] = static_cast<char>(byte);
+    tokLen = 1;
+    if (k == kLineBreak) {
+      followNo = static_cast<int32_t>(lineCounter + 1u);
+      followPos = nextLineStartPos;
+    }
+    q = p;
+    p = k;
+    read();
+  }
+
+  // The stream stays open, positioned after the last byte read. (An exception from the sink
+  // leaves its position behind; the caller then only closes it.)
+  stream.setNext(next);
+  return result;
+}

@@ -1,9 +1,9 @@
 #include "engine/normalize/source_stream.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 SourceStream::~SourceStream() {
   close();
@@ -14,23 +14,21 @@ bool SourceStream::open(const std::string& path) {
   close();
   // Look before opening: opening a FIFO would block, opening a device may have side effects.
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  // Memory exhaustion is an engine failure like any other: std::bad_alloc reaches the driver.
+  if (buf_ == nullptr)
+    buf_ = new unsigned char[kBufferSize];
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0)
+    return false;
   // The path may have been replaced between the look and the open.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
-  }
-  if (buf_ == nullptr) {
-    buf_ = new (std::nothrow) unsigned char[kBufferSize];
-    if (buf_ == nullptr) {
-      ::close(fd);
-      return false;
-    }
   }
 #ifdef POSIX_FADV_SEQUENTIAL
   (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -44,7 +42,8 @@ bool SourceStream::open(const std::string& path) {
 }
 
 void SourceStream::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0)
+    ::close(fd_);
   fd_ = -1;
   pos_ = 0;
   len_ = 0;
@@ -53,11 +52,25 @@ void SourceStream::close() {
 }
 
 int SourceStream::refill() {
-  // Called only when the buffer is used up; position() stays right across the refill.
+  if (!load())
+    return kEnd;
+  return buf_[pos_++];
+}
+
+SourceStream::Span SourceStream::fill() {
+  pos_ = len_;
+  if (!load())
+    return {buf_, buf_};
+  return {buf_, buf_ + len_};
+}
+
+bool SourceStream::load() {
+  // Called only when the buffer is used up; position() stays right across the load.
   base_ += static_cast<int64_t>(len_);
   pos_ = 0;
   len_ = 0;
-  if (atEnd_ || fd_ < 0) return kEnd;
+  if (atEnd_ || fd_ < 0)
+    return false;
   ssize_t n;
   do {
     n = ::read(fd_, buf_, kBufferSize);
@@ -65,8 +78,8 @@ int SourceStream::refill() {
   if (n <= 0) {
     // End of file, or a read error, which counts as the end of input.
     atEnd_ = true;
-    return kEnd;
+    return false;
   }
   len_ = static_cast<size_t>(n);
-  return buf_[pos_++];
+  return true;
 }

@@ -23,14 +23,34 @@ class SourceStream {
 
   // The next byte (0 to 255), or kEnd at the end of the file or after a read error.
   int get() {
-    if (pos_ < len_) return buf_[pos_++];
+    if (pos_ < len_)
+      return buf_[pos_++];
     return refill();
   }
   // Byte offset of the next byte get() returns.
   int64_t position() const { return base_ + static_cast<int64_t>(pos_); }
 
+  // Bulk reading, for a loop that reads every byte of a file and keeps its read position in
+  // registers (the stream's own fields would be reloaded and stored for every byte). unread()
+  // gives the buffered bytes not yet read; the loop reads them itself, then calls fill() for the
+  // next piece of the file, which also marks the whole current piece as read (an empty span: the
+  // end of input, or a read error). setNext() hands the loop's position back to the stream.
+  struct Span {
+    const unsigned char* next;
+    const unsigned char* end;
+  };
+  Span unread() const { return {buf_ + pos_, buf_ + len_}; }
+  Span fill();
+  void setNext(const unsigned char* next) { pos_ = static_cast<size_t>(next - buf_); }
+  // The offset of a byte of the current span (or of its end).
+  int64_t positionAt(const unsigned char* at) const {
+    return base_ + static_cast<int64_t>(at - buf_);
+  }
+
  private:
   int refill();
+  // Makes the next piece of the file the buffer's content, none of it read; false at the end.
+  bool load();
 
   static constexpr size_t kBufferSize = 1 << 16;
   int fd_ = -1;
