@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -156,6 +158,29 @@ TEST_F(ReportCommandsTest, FailedSaveShowsAnErrorAndWritesNothing) {
   EXPECT_EQ(boxes[0].kind, BoxKind::Error);
   EXPECT_TRUE(boxes[0].text.contains(path));
   EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ReportCommandsTest, PrintMakesOneJobNamedFragmatchReport) {
+  memReport->setPlainText("printed report text");
+  const QString pdf = tempPath("printed.pdf");
+  whenModalShown([pdf](QWidget* dialog) {
+    auto* print = qobject_cast<QPrintDialog*>(dialog);
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(print->objectName(), "PrintDialog");
+    // Without a print server the dialog offers printing to a file, named in this box.
+    auto* fileName = print->findChild<QLineEdit*>("filename");
+    ASSERT_NE(fileName, nullptr);
+    fileName->setText(pdf);
+    QMetaObject::invokeMethod(print, "accept");
+  });
+  trigger("FilePrint");
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString title = "Fragmatch Report";
+  QByteArray utf16;  // how the document's title is stored
+  for (QChar c : title)
+    utf16 += QByteArray(1, '\0') + static_cast<char>(c.unicode());
+  EXPECT_TRUE(file.readAll().contains(utf16));
 }
 
 TEST_F(ReportCommandsTest, HelpShowsThePagesBesideTheProgram) {
