@@ -388,9 +388,10 @@ void TfrmFMAT::saveSettings() {
   settings.recurse = chkRecurse->isChecked();
   settings.filterLanguage = static_cast<uint8_t>(selectedValue(cmbLang));
 
+  // A text is new to the history unless it is there in some letter case (MatchFixedString
+  // without MatchCaseSensitive compares regardless of case).
   const QString text = editPath->currentText();
-  if (!withoutBlanks(text).isEmpty() &&
-      editPath->findText(text, Qt::MatchFixedString) < 0) {  // MatchFixedString ignores case
+  if (!withoutBlanks(text).isEmpty() && editPath->findText(text, Qt::MatchFixedString) < 0) {
     editPath->addItem(text);
   }
   std::vector<std::string> history;
