@@ -220,6 +220,11 @@ TEST(ConsoleStartTest, FatalErrors) {
       << r.out;
   EXPECT_EQ(r.err, "Too large minimal lines number\n");
 
+  // A report that cannot be written is a failure, not a success.
+  r = runFmat({"-o", "/dev/full", "-r", FMAT_SOURCE_DIR "/examples"});
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.err, "Can't write output file \"/dev/full\"\n");
+
   r = runFmat({"-63", "x"});
   EXPECT_EQ(r.status, 0);
 

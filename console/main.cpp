@@ -109,9 +109,15 @@ int main(int argc, char** argv) {
   runConsole(settings);
 
   target.eraseStatus();
-  const bool failed = std::fflush(target.out) != 0 || std::ferror(target.out) != 0;
-  if (target.out != stdout)
-    std::fclose(target.out);
-  (void)failed;
+  // A report that did not reach its file (a full disk, a closed pipe) must not end as a success.
+  bool failed = std::fflush(target.out) != 0 || std::ferror(target.out) != 0;
+  if (target.out != stdout) {
+    failed = std::fclose(target.out) != 0 || failed;
+    target.out = stdout;
+    if (failed)
+      fatalError("Can't write output file \"%s\"\n", settings.outputFile.c_str());
+  } else if (failed) {
+    fatalError("Can't write output channel\n");
+  }
   return 0;
 }
