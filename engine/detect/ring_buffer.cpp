@@ -1,42 +1,66 @@
 #include "engine/detect/ring_buffer.h"
 
-#include "engine/detect/hash.h"
+namespace {
+
+constexpr CrcPair kOne{0x80000000u, 0x80000000u};  // the polynomial 1: x^0
+
+}  // namespace
 
 RingBuffer::RingBuffer(const Settings& settings, int32_t fileIndex)
-    : BasicRingBuffer(settings), fileIndex(fileIndex), collector(settings, fileIndex) {}
+    : BasicRingBuffer(settings),
+      fileIndex(fileIndex),
+      collector(settings, fileIndex),
+      windowPower(kOne),
+      filePower(kOne) {}
 
 void RingBuffer::addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) {
   lastLineNo = lineNo;
+  // Without compression every line ends in a blank and a line feed, so line boundaries take part
+  // in the hash and blank lines count; with it, texts are hashed back to back.
+  const bool separate = !cfg.compressWhiteSpace;
+  const int32_t size = length + (separate ? 2 : 0);
+  if (size == 0)
+    return;
   const int s = countedLines % kSlots;
   lineFilePos[s] = filePos;
   lineNumber[s] = lineNo;
-  std::string& slot = lineText[s];
-  slot.assign(text, static_cast<size_t>(length));
-  // Without compression every line ends in a blank and a line feed, so line boundaries take part
-  // in the hash and blank lines count; with it, texts are hashed back to back.
-  if (!cfg.compressWhiteSpace)
-    slot.append(" \n");
-  lineLength[s] = static_cast<int32_t>(slot.size());
-  if (lineLength[s] == 0)
-    return;
+  CrcPair raw = crcmath::raw(text, static_cast<size_t>(length));
+  if (separate)
+    raw = crcmath::raw(" \n", 2, raw);
+  lineRaw[s] = raw;
+  lineLength[s] = size;
 
-  fileCrc = crc32Continue(fileCrc, slot.data(), slot.size());
-  fileCrc2 = crc32cContinue(fileCrc2, slot.data(), slot.size());
+  // The file's text so far, then this line: raw(A || B) = raw(A) * x^(8|B|) ^ raw(B).
+  const CrcPair linePower = crcmath::power(static_cast<uint64_t>(size));
+  fileRaw = crcmath::multiply(fileRaw, linePower) ^ raw;
+  filePower = crcmath::multiply(filePower, linePower);
+  const CrcPair file = crcmath::finish(fileRaw, filePower);
+  fileCrc = file.crc;
+  fileCrc2 = file.crc2;
 
   const int32_t matchLines = cfg.matchLines;
+  if (matchLines < 1 || matchLines >= kSlots) {
+    ++countedLines;
+    return;
+  }
+  // The window holds its lines newest first, so the oldest line is its tail: take it off the end
+  // (its own raw register out, then the remaining text moves down by its length) and put the new
+  // line in front of the rest.
+  if (countedLines >= matchLines) {
+    const int o = (countedLines - matchLines) % kSlots;
+    const CrcPair down = crcmath::inversePower(static_cast<uint64_t>(lineLength[o]));
+    windowRaw = crcmath::multiply(windowRaw ^ lineRaw[o], down);
+    windowPower = crcmath::multiply(windowPower, down);
+  }
+  windowRaw = crcmath::multiply(raw, windowPower) ^ windowRaw;
+  windowPower = crcmath::multiply(windowPower, linePower);
+
   if (countedLines + 1 >= matchLines) {
-    FileStr w;
-    // The newest line is hashed first, the oldest last.
-    uint32_t key = 0;
-    uint32_t key2 = 0;
-    for (int32_t i = 0; i < matchLines; ++i) {
-      const std::string& t = lineText[(countedLines - i) % kSlots];
-      key = crc32Continue(key, t.data(), t.size());
-      key2 = crc32cContinue(key2, t.data(), t.size());
-    }
+    const CrcPair key = crcmath::finish(windowRaw, windowPower);
     const int f = (countedLines + 1 - matchLines) % kSlots;
-    w.key = key;
-    w.key2 = key2;
+    FileStr w;
+    w.key = key.crc;
+    w.key2 = key.crc2;
     w.fileIndex = fileIndex;
     w.lineIndex = countedLines + 1 - matchLines;
     w.filePos = lineFilePos[f];

@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "engine/detect/dup_collector.h"
 #include "engine/detect/file_str.h"
+#include "engine/detect/hash.h"
 
 class BasicRingBuffer : public CfgUser {
  public:
@@ -27,6 +28,7 @@ class RingBuffer : public BasicRingBuffer {
  public:
   static constexpr int kSlots = 64;
 
+  // REQUIRES: 1 <= settings.matchLines < kSlots; otherwise no window is recorded.
   RingBuffer(const Settings& settings, int32_t fileIndex);
 
   void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
@@ -35,7 +37,9 @@ class RingBuffer : public BasicRingBuffer {
   uint32_t fileCrc = 0;
   uint32_t fileCrc2 = 0;
   int32_t fileIndex;
-  std::string lineText[kSlots];
+  // Per slot: the raw hash registers of the counted line's text (see crcmath), its length, and
+  // where it began. A window's key is combined from these; the texts themselves are not kept.
+  CrcPair lineRaw[kSlots] = {};
   int32_t lineLength[kSlots] = {};
   int64_t lineFilePos[kSlots] = {};
   int32_t lineNumber[kSlots] = {};
@@ -46,4 +50,12 @@ class RingBuffer : public BasicRingBuffer {
   int32_t countedLines = 0;
   // Line number of the most recent line, counted or not.
   int32_t lastLineNo = 0;
+
+ private:
+  // The window being built, newest line first, as raw registers, and x^(8 * its length).
+  CrcPair windowRaw;
+  CrcPair windowPower;
+  // The same for the whole file's counted text.
+  CrcPair fileRaw;
+  CrcPair filePower;
 };

@@ -119,3 +119,71 @@ TEST(RingBufferTest, LongestWindowNeverReadsAnOverwrittenSlot) {
   EXPECT_EQ(last.lineIndex, 137);
   EXPECT_EQ(last.lineSpan, 63);
 }
+
+TEST(HashTest, HardwareAndPortableMultiplicationAgree) {
+  uint32_t a = 0x12345678u, b = 0x9ABCDEF0u;
+  for (int i = 0; i < 1000; ++i) {
+    a = a * 1664525u + 1013904223u;
+    b = b * 22695477u + 1u;
+    EXPECT_EQ(crcmath::multiply({a, b}, {b, a}), crcmath::multiplyPortable({a, b}, {b, a}));
+  }
+}
+
+TEST(HashTest, RawRegistersCombineConcatenationsBothWays) {
+  const std::string a = "first piece, ", b(5000, 'b');  // b is longer than the tabled powers
+  const std::string ab = a + b;
+  const CrcPair rawA = crcmath::raw(a.data(), a.size());
+  const CrcPair rawB = crcmath::raw(b.data(), b.size());
+  const CrcPair rawAB = crcmath::raw(ab.data(), ab.size());
+  EXPECT_EQ(crcmath::multiply(rawA, crcmath::power(b.size())) ^ rawB, rawAB);
+  EXPECT_EQ(crcmath::multiply(rawAB ^ rawB, crcmath::inversePower(b.size())), rawA);
+  const CrcPair crc = crcmath::finish(rawAB, crcmath::power(ab.size()));
+  EXPECT_EQ(crc.crc, zcrc(ab));
+  EXPECT_EQ(crc.crc2, crc32cContinue(0, ab.data(), ab.size()));
+}
+
+// Every window key, rolled line by line, equals the hash of the window's texts taken whole, for
+// every window length and for lines of every length up to the longest a line can be.
+TEST(RingBufferTest, RolledKeysEqualKeysHashedWhole) {
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  std::vector<std::string> lines;
+  for (int i = 0; i < 300; ++i) {
+    const uint32_t r = next();
+    const size_t n = r % 10 == 0 ? r % 3202 : r % 40;
+    std::string l(n, ' ');
+    for (char& c : l)
+      c = static_cast<char>('!' + next() % 90);
+    lines.push_back(l);
+  }
+  for (int32_t m : {1, 2, 8, 33, 63}) {
+    for (uint8_t compress : {1, 0}) {
+      SCOPED_TRACE(std::to_string(m) + " " + std::to_string(compress));
+      Settings s;
+      s.matchLines = m;
+      s.compressWhiteSpace = compress;
+      RingBuffer b(s, 0);
+      feed(b, lines);
+      std::vector<std::string> counted;
+      for (const std::string& l : lines) {
+        if (!compress)
+          counted.push_back(l + " \n");
+        else if (!l.empty())
+          counted.push_back(l);
+      }
+      ASSERT_EQ(b.windows.size(), counted.size() - static_cast<size_t>(m) + 1);
+      std::string whole;
+      for (size_t w = 0; w < b.windows.size(); ++w) {
+        std::string text;
+        for (size_t k = w + static_cast<size_t>(m); k-- > w;)
+          text += counted[k];
+        ASSERT_EQ(b.windows[w].key, zcrc(text)) << w;
+        ASSERT_EQ(b.windows[w].key2, crc32cContinue(0, text.data(), text.size())) << w;
+      }
+      for (const std::string& c : counted)
+        whole += c;
+      EXPECT_EQ(b.fileCrc, zcrc(whole));
+      EXPECT_EQ(b.fileCrc2, crc32cContinue(0, whole.data(), whole.size()));
+    }
+  }
+}
