@@ -1,0 +1,174 @@
+// The lexer on any bytes, under every language and every combination of its switches, with its
+// lines fed into a real window ring buffer of every window length.
+//
+// Input: byte 0 picks the language (the six languages, none, and identifiers no table holds),
+// byte 1 the switches, byte 2 the window length; the rest is the file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "engine/detect/hash.h"
+#include "engine/detect/ring_buffer.h"
+#include "engine/normalize/lexer.h"
+#include "engine/normalize/source_stream.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+constexpr uint8_t kLanguages[] = {kLangNone, kLangCpp,  kLangJava, kLangCSharp, kLangDelphi,
+                                  kLangVb,   kLangText, 7,         100,         255};
+constexpr int kMaxLine = 3200;
+
+// Checks every line against what the reader promises its sinks, then hands it on.
+class CheckingSink : public BasicRingBuffer {
+ public:
+  CheckingSink(const Settings& settings, uint8_t language, const std::string& file)
+      : BasicRingBuffer(settings), ring(settings, 0), language_(language), file_(file) {}
+
+  void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override {
+    FUZZ_CHECK(length >= 0 && length < kMaxLine);
+    // A line carries the number and start of the source line on which it began, in file order.
+    FUZZ_CHECK(filePos >= 0 && filePos <= static_cast<int64_t>(file_.size()));
+    FUZZ_CHECK(filePos == 0 || file_[static_cast<size_t>(filePos) - 1] == '\n');
+    const auto breaksBefore = std::count(file_.begin(), file_.begin() + filePos, '\n');
+    FUZZ_CHECK(lineNo == breaksBefore + 1);
+    FUZZ_CHECK(filePos >= lastPos_);
+    lastPos_ = filePos;
+    ++lines;
+
+    const std::string line(text, static_cast<size_t>(length));
+    FUZZ_CHECK(line.find('\n') == std::string::npos);
+    if (cfg.compressWhiteSpace) {
+      FUZZ_CHECK(line.find("  ") == std::string::npos);
+      FUZZ_CHECK(std::none_of(line.begin(), line.end(),
+                              [](char c) { return c == '\t' || (c >= 0x0B && c < 0x20); }));
+    }
+    if (language_ == kLangDelphi || language_ == kLangVb)
+      FUZZ_CHECK(
+          std::none_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; }));
+    // The text a window hashes: without compression every line ends in a blank and a line feed.
+    // Only a line whose text is then not empty counts.
+    std::string hashed = line;
+    if (!cfg.compressWhiteSpace)
+      hashed += " \n";
+    if (!hashed.empty())
+      counted.push_back(Counted{hashed, lineNo, filePos});
+
+    // The sink may use the byte after the text; the reader leaves room for it.
+    const_cast<char*>(text)[length] = '\x7f';
+    ring.addLine(lineNo, filePos, length, text);
+  }
+
+  struct Counted {
+    std::string text;
+    int32_t lineNo;
+    int64_t filePos;
+  };
+
+  RingBuffer ring;
+  int32_t lines = 0;
+  std::vector<Counted> counted;
+
+ private:
+  uint8_t language_;
+  const std::string& file_;
+  int64_t lastPos_ = 0;
+};
+
+// The file the stream reads: a memory file, reopened by its /proc path as any path would be.
+const std::string& sourcePath() {
+  static const std::string path = [] {
+    const int fd = memfd_create("fuzz-source", 0);
+    FUZZ_CHECK(fd >= 0);
+    return "/proc/self/fd/" + std::to_string(fd);
+  }();
+  return path;
+}
+
+int sourceFd() {
+  static const int fd = std::stoi(sourcePath().substr(sizeof "/proc/self/fd/" - 1));
+  return fd;
+}
+
+void writeSource(const std::string& file) {
+  FUZZ_CHECK(ftruncate(sourceFd(), 0) == 0);
+  size_t done = 0;
+  while (done < file.size()) {
+    const ssize_t n =
+        pwrite(sourceFd(), file.data() + done, file.size() - done, static_cast<off_t>(done));
+    FUZZ_CHECK(n > 0);
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3)
+    return 0;
+  const uint8_t language = kLanguages[data[0] % std::size(kLanguages)];
+  Settings settings;
+  settings.reset();
+  settings.compressWhiteSpace = data[1] & 1;
+  settings.ignoreComments = (data[1] >> 1) & 1;
+  settings.ignoreStrings = (data[1] >> 2) & 1;
+  settings.matchLines = 1 + data[2] % (RingBuffer::kSlots - 1);
+  const std::string file(reinterpret_cast<const char*>(data) + 3, size - 3);
+  writeSource(file);
+
+  SourceStream stream;
+  FUZZ_CHECK(stream.open(sourcePath()));
+  CheckingSink sink(settings, language, file);
+  const int32_t result = normalizeFile(settings, language, sink, stream);
+  FUZZ_CHECK(result == 0 || result == kLexBinaryByte || result == kLexLongToken ||
+             result == kLexLongLineSpace || result == kLexLongLineToken);
+  // A file shorter than a token or a line can be is text unless it holds a binary byte.
+  if (file.size() < kMaxLine && std::none_of(file.begin(), file.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= 0x08;
+      })) {
+    FUZZ_CHECK(result == 0);
+  }
+  if (file.empty())
+    FUZZ_CHECK(sink.lines == 0);
+
+  if (result != 0)
+    return 0;
+
+  // The ring against the lines it was given: one window per run of matchLines counted lines,
+  // keyed by both hashes over the run's texts, newest first, and placed at its first line; the
+  // file's content hashes over all counted texts in order.
+  const RingBuffer& ring = sink.ring;
+  const auto& lines = sink.counted;
+  FUZZ_CHECK(ring.countedLines == static_cast<int32_t>(lines.size()));
+  const auto m = static_cast<size_t>(settings.matchLines);
+  FUZZ_CHECK(ring.windows.size() == (lines.size() >= m ? lines.size() - m + 1 : 0));
+  for (size_t i = 0; i < ring.windows.size(); ++i) {
+    const FileStr& w = ring.windows[i];
+    uint32_t key = 0;
+    uint32_t key2 = 0;
+    for (size_t j = i + m; j-- > i;) {
+      key = crc32Continue(key, lines[j].text.data(), lines[j].text.size());
+      key2 = crc32cContinue(key2, lines[j].text.data(), lines[j].text.size());
+    }
+    FUZZ_CHECK(w.key == key && w.key2 == key2);
+    FUZZ_CHECK(w.fileIndex == 0);
+    FUZZ_CHECK(w.lineIndex == static_cast<int32_t>(i));
+    FUZZ_CHECK(w.filePos == lines[i].filePos);
+    FUZZ_CHECK(w.lineNo == lines[i].lineNo);
+    FUZZ_CHECK(w.lineSpan == lines[i + m - 1].lineNo - lines[i].lineNo + 1);
+  }
+  uint32_t fileCrc = 0;
+  uint32_t fileCrc2 = 0;
+  for (const auto& line : lines) {
+    fileCrc = crc32Continue(fileCrc, line.text.data(), line.text.size());
+    fileCrc2 = crc32cContinue(fileCrc2, line.text.data(), line.text.size());
+  }
+  FUZZ_CHECK(ring.fileCrc == fileCrc && ring.fileCrc2 == fileCrc2);
+  return 0;
+}

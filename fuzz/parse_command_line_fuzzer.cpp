@@ -1,0 +1,75 @@
+// The command-line parser on any text, in both of its modes: the console's (options and paths)
+// and the window's (every token a path).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "config/command_line.h"
+#include "config/settings.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+int hookCalls = 0;
+int32_t hookCode = 1;
+
+// Stands in for the programs' hooks, which end the process or show a box: the parser must carry
+// on to its return.
+int32_t returnCode(Settings&, int32_t code, const char* message) {
+  FUZZ_CHECK(message != nullptr && message[0] != '\0');
+  ++hookCalls;
+  hookCode = code;
+  return code;
+}
+
+bool sameOptions(const Settings& a, const Settings& b) {
+  return a.toBytes() == b.toBytes() && a.outputFile == b.outputFile &&
+         a.preprocessOnly == b.preprocessOnly;
+}
+
+void parseOnce(const std::string& text, bool pathsOnly) {
+  Settings settings;
+  settings.reset();
+  hookCalls = 0;
+  hookCode = 1;
+  const int32_t result = parseCommandLine(settings, text.c_str(), pathsOnly);
+
+  // The first error ends the parse, and the hook's result is what the parser returns.
+  FUZZ_CHECK(hookCalls <= 1);
+  if (hookCalls == 1) {
+    FUZZ_CHECK(result == hookCode);
+    FUZZ_CHECK(result <= kParseHelp && result >= kParseUnknownOption);
+  } else {
+    FUZZ_CHECK(result == 0);
+    FUZZ_CHECK(!settings.searchPaths.empty());
+  }
+  for (const std::string& path : settings.searchPaths)
+    FUZZ_CHECK(path.size() <= text.size());
+
+  Settings defaults;
+  defaults.reset();
+  if (pathsOnly) {
+    // The window hands over the path text only; nothing in it may change an option.
+    FUZZ_CHECK(sameOptions(settings, defaults));
+    FUZZ_CHECK(hookCalls == 0 || hookCode == kParseEmptyCommandLine ||
+               hookCode == kParseBadSearchPath);
+    return;
+  }
+  // A window of no lines, a negative count or an unknown language never gets into the record.
+  FUZZ_CHECK(settings.matchLines >= 1);
+  FUZZ_CHECK(settings.reportLines >= 0);
+  FUZZ_CHECK(settings.forcedLanguage <= kLangText);
+  FUZZ_CHECK(settings.filterLanguage <= kLangText);
+  FUZZ_CHECK(settings.reportStyle <= kStyleFull);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  setParseErrorHook(returnCode);
+  // The parser reads a C string: the text ends at the first zero byte, as an argument would.
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  parseOnce(text, false);
+  parseOnce(text, true);
+  return 0;
+}
