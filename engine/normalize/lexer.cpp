@@ -1,7 +1,6 @@
 #include "engine/normalize/lexer.h"
 
 #include <array>
-#include <cstring>
 
 #include "engine/detect/ring_buffer.h"
 #include "engine/normalize/source_stream.h"
@@ -97,11 +96,12 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
   int32_t followNo = 1;
   int64_t followPos = nextLineStartPos;
 
-  // The pending token and the line: fixed arrays, nothing is allocated per token or line.
-  char tok[kBufSize];
-  int tokLen = 0;
-  char line[kBufSize];
+  // The line, and the pending token right behind it: a token is either appended to the line or
+  // dropped, so building it in place saves copying it. Fixed arrays, nothing is allocated per
+  // token or line; each part stays below kBufSize.
+  char line[2 * kBufSize];
   int lineLen = 0;
+  int tokLen = 0;
 
   // Reads one byte: its table entry gives the byte and its class. A line break moves the
   // counters.
@@ -128,6 +128,19 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
   // stands for the skipped text when the stop byte is found.
   auto skipTo = [&](int stop, int minClass, int replacement) {
     for (;;) {
+      // Passes over the buffered bytes that neither stop the skip nor end it, counting their line
+      // breaks; read() then takes the next byte as before.
+      while (next != end) {
+        const unsigned e = table[*next + 1u];
+        const int c = static_cast<int>(e >> 8);
+        if (static_cast<int>(e & 0xFFu) == stop || c < minClass)
+          break;
+        ++next;
+        if (c == kLineBreak) {
+          ++lineCounter;
+          nextLineStartPos = stream.positionAt(next);
+        }
+      }
       read();
       if (byte == stop && k != kEnd)
         break;
@@ -148,6 +161,22 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
     int replacement = ' ';
     int prev = '*';
     for (;;) {
+      // Passes over the buffered bytes that cannot close the comment or end the input, as the
+      // loop below would, then reads the next byte as before.
+      while (next != end) {
+        const unsigned e = table[*next + 1u];
+        const int c = static_cast<int>(e >> 8);
+        const int b = static_cast<int>(e & 0xFFu);
+        if (c <= kBinary || (prev == x && b == y))
+          break;
+        ++next;
+        if (c == kLineBreak) {
+          replacement = '\n';
+          ++lineCounter;
+          nextLineStartPos = stream.positionAt(next);
+        }
+        prev = b;
+      }
       read();
       if (k == kLineBreak)
         replacement = '\n';
@@ -161,7 +190,7 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
     k = classOf(replacement);
   };
 
-  auto tokenIs = [&](char c) { return tokLen == 1 && tok[0] == c; };
+  auto tokenIs = [&](char c) { return tokLen == 1 && line[lineLen] == c; };
 
   int32_t result = 0;
   read();
@@ -174,7 +203,16 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
         result = kLexLongToken;
         break;
       }
-      tok[tokLen++] = static_cast<char>(byte);
+      line[lineLen + tokLen++] = static_cast<char>(byte);
+      // The rest of the run straight from the buffer; a byte that would make the token too long
+      // is left to read() and the test above.
+      while (next != end && tokLen + 1 < kBufSize) {
+        const unsigned e = table[*next + 1u];
+        if (static_cast<int>(e >> 8) != k)
+          break;
+        line[lineLen + tokLen++] = static_cast<char>(e & 0xFFu);
+        ++next;
+      }
       read();
       continue;
     }
@@ -228,7 +266,6 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
             result = kLexLongLineToken;
             break;
           }
-          std::memcpy(line + lineLen, tok, static_cast<size_t>(tokLen));
           lineLen += tokLen;
         }
         sink.addLine(lineNo, linePos, lineLen, line);
@@ -243,7 +280,7 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
         result = kLexLongToken;
         break;
       }
-      tok[tokLen++] = static_cast<char>(byte);
+      line[lineLen + tokLen++] = static_cast<char>(byte);
       read();
       continue;
     }
@@ -268,12 +305,11 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
           result = kLexLongLineToken;
           break;
         }
-        std::memcpy(line + lineLen, tok, static_cast<size_t>(tokLen));
         lineLen += tokLen;
       }
     }
     // The current byte starts the new pending token.
-    tok[0] = static_cast<char>(byte);
+    line[lineLen] = static_cast<char>(byte);
     tokLen = 1;
     if (k == kLineBreak) {
       followNo = static_cast<int32_t>(lineCounter + 1u);
