@@ -6,9 +6,9 @@ DupCollector::DupCollector(const Settings& settings, int32_t fileIndex)
     : CfgUser(settings), fileIndex(fileIndex) {}
 
 void DupCollector::matchWindow(const FileStr& window) {
-  auto [it, inserted] = searchState.windowMap.try_emplace(window.fullKey(), window);
-  if (!inserted)
-    pairWindow(window, it->second);
+  FileStr first;
+  if (searchState.windowMap.findOrAdd(window, first))
+    pairWindow(window, first);
 }
 
 void DupCollector::pairWindow(const FileStr& w, const FileStr& m) {

@@ -19,6 +19,7 @@ void finishFile(RingBuffer& b) {
   details.fileHash = b.fileCrc;
   details.fileHash2 = b.fileCrc2;
   details.lineCount = static_cast<uint32_t>(b.lastLineNo);
+  s.windowMap.addFile(b.windows);
   for (const FileStr& w : b.windows) {
     if (s.reporter.isCancelled())
       break;

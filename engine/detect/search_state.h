@@ -9,11 +9,13 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "config/settings.h"
 #include "engine/detect/dup_info.h"
 #include "engine/detect/file_str.h"
+#include "engine/detect/window_map.h"
 
 // What a front end supplies: where report text goes, how progress is shown and how the user
 // interface is kept alive during a search.
@@ -93,11 +95,12 @@ struct SearchState {
   // Folders whose files were scanned -> how often their file pass was requested.
   std::map<std::string, uint32_t> scannedFolders;
   // Content hash (CRC-32 high, second hash low) -> index of the first file with that content.
-  std::map<uint64_t, int32_t> fileCrcMap;
+  std::unordered_map<uint64_t, int32_t> fileCrcMap;
   // Window key (CRC-32 high, second hash low) -> first place the window was seen.
-  std::map<uint64_t, FileStr> windowMap;
-  // Group key -> group of similar fragments.
-  std::map<uint64_t, DupInfo> groups;
+  WindowMap windowMap;
+  // Group key -> group of similar fragments. Unordered: the report sorts the groups by a total
+  // order, so the map's own order never shows.
+  std::unordered_map<uint64_t, DupInfo> groups;
   // The groups in report order.
   std::vector<const DupInfo*> groupOrder;
 
