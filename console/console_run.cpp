@@ -10,6 +10,8 @@ void runConsole(const Settings& settings) {
     return;
   }
   Reporter& r = searchState.reporter;
+  // The status line counts seconds from here.
+  r.resetRunState();
   r.refreshStatus("Collecting data...");
   if (runSearch(settings, kPhaseCollect) == kSearchOk) {
     r.refreshStatus("Reporting...");
