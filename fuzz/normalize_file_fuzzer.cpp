@@ -2,13 +2,16 @@
 // lines fed into a real window ring buffer of every window length.
 //
 // Input: byte 0 picks the language (the six languages, none, and identifiers no table holds),
-// byte 1 the switches, byte 2 the window length; the rest is the file.
+// byte 1 the switches, byte 2 the window length; byte 3, when its low three bits are all set, puts
+// plain lines before the rest so that it straddles the end of the stream's first buffer; the rest
+// is the file.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,10 +39,10 @@ class CheckingSink : public BasicRingBuffer {
     // A line carries the number and start of the source line on which it began, in file order.
     FUZZ_CHECK(filePos >= 0 && filePos <= static_cast<int64_t>(file_.size()));
     FUZZ_CHECK(filePos == 0 || file_[static_cast<size_t>(filePos) - 1] == '\n');
-    const auto breaksBefore = std::count(file_.begin(), file_.begin() + filePos, '\n');
-    FUZZ_CHECK(lineNo == breaksBefore + 1);
     FUZZ_CHECK(filePos >= lastPos_);
+    breaksBefore_ += std::count(file_.begin() + lastPos_, file_.begin() + filePos, '\n');
     lastPos_ = filePos;
+    FUZZ_CHECK(lineNo == breaksBefore_ + 1);
     ++lines;
 
     const std::string line(text, static_cast<size_t>(length));
@@ -79,6 +82,7 @@ class CheckingSink : public BasicRingBuffer {
   uint8_t language_;
   const std::string& file_;
   int64_t lastPos_ = 0;
+  int64_t breaksBefore_ = 0;
 };
 
 // The file the stream reads: a memory file, reopened by its /proc path as any path would be.
@@ -107,10 +111,30 @@ void writeSource(const std::string& file) {
   }
 }
 
+// Plain lines of `size` bytes in all: every line shorter than the longest a line may be, made of
+// one-byte words that no language treats specially. Made once per size: building 64 KiB for every
+// run would slow the fuzzer down.
+const std::string& padding(size_t size) {
+  static std::map<size_t, std::string> made;
+  std::string& text = made[size];
+  if (text.size() == size)
+    return text;
+  while (text.size() < size) {
+    const size_t line = std::min<size_t>(size - text.size(), 3000);
+    for (size_t i = 0; i + 1 < line; ++i)
+      text += i % 2 == 0 ? 'a' : ' ';
+    text += '\n';
+  }
+  return text;
+}
+
+// The size of the stream's buffer: the first read returns this much of a longer file.
+constexpr size_t kStreamBuffer = 1 << 16;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3)
+  if (size < 4)
     return 0;
   const uint8_t language = kLanguages[data[0] % std::size(kLanguages)];
   Settings settings;
@@ -119,7 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.ignoreComments = (data[1] >> 1) & 1;
   settings.ignoreStrings = (data[1] >> 2) & 1;
   settings.matchLines = 1 + data[2] % (RingBuffer::kSlots - 1);
-  const std::string file(reinterpret_cast<const char*>(data) + 3, size - 3);
+  // Rarely: a run over 64 KiB takes a hundred times longer than one over a few bytes.
+  const size_t padded = (data[3] & 15) == 15 ? kStreamBuffer - (data[3] >> 4) : 0;
+  const std::string content(reinterpret_cast<const char*>(data) + 4, size - 4);
+  const std::string file = padding(padded) + content;
   writeSource(file);
 
   SourceStream stream;
@@ -128,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t result = normalizeFile(settings, language, sink, stream);
   FUZZ_CHECK(result == 0 || result == kLexBinaryByte || result == kLexLongToken ||
              result == kLexLongLineSpace || result == kLexLongLineToken);
-  // A file shorter than a token or a line can be is text unless it holds a binary byte.
-  if (file.size() < kMaxLine && std::none_of(file.begin(), file.end(), [](char c) {
+  // Content shorter than a token or a line can be is text unless it holds a binary byte.
+  if (content.size() < kMaxLine && std::none_of(content.begin(), content.end(), [](char c) {
         return static_cast<unsigned char>(c) <= 0x08;
       })) {
     FUZZ_CHECK(result == 0);
@@ -150,13 +177,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(ring.windows.size() == (lines.size() >= m ? lines.size() - m + 1 : 0));
   for (size_t i = 0; i < ring.windows.size(); ++i) {
     const FileStr& w = ring.windows[i];
-    uint32_t key = 0;
-    uint32_t key2 = 0;
-    for (size_t j = i + m; j-- > i;) {
-      key = crc32Continue(key, lines[j].text.data(), lines[j].text.size());
-      key2 = crc32cContinue(key2, lines[j].text.data(), lines[j].text.size());
+    // Hashing the long padding lines again for every window would slow the fuzzer down tenfold;
+    // the file's hash below covers them.
+    if (lines[i].filePos >= static_cast<int64_t>(padded)) {
+      uint32_t key = 0;
+      uint32_t key2 = 0;
+      for (size_t j = i + m; j-- > i;) {
+        key = crc32Continue(key, lines[j].text.data(), lines[j].text.size());
+        key2 = crc32cContinue(key2, lines[j].text.data(), lines[j].text.size());
+      }
+      FUZZ_CHECK(w.key == key && w.key2 == key2);
     }
-    FUZZ_CHECK(w.key == key && w.key2 == key2);
     FUZZ_CHECK(w.fileIndex == 0);
     FUZZ_CHECK(w.lineIndex == static_cast<int32_t>(i));
     FUZZ_CHECK(w.filePos == lines[i].filePos);
