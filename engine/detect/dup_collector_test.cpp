@@ -236,3 +236,77 @@ TEST(DupInfoTest, AddPlaceRejectsOverlapsAndKeepsTheFirstLongest) {
   EXPECT_EQ(g.longest.fileIndex, 1);
   EXPECT_EQ(g.longest.lineSpan, 12);
 }
+
+// The plain rule, kept here to check the indexed search of large groups against it.
+struct ModelGroup {
+  FileStr longest;
+  std::vector<FileStr> places;
+  void addPlace(const FileStr& p, int32_t matchLines) {
+    const int64_t lo = static_cast<int64_t>(p.lineIndex) - matchLines;
+    const int64_t hi = static_cast<int64_t>(p.lineIndex) + matchLines;
+    for (const FileStr& q : places) {
+      if (q.fileIndex == p.fileIndex && q.lineIndex > lo && q.lineIndex < hi)
+        return;
+    }
+    places.push_back(p);
+    if (longest.lineSpan < p.lineSpan)
+      longest = p;
+  }
+};
+
+TEST(DupInfoTest, LargeGroupsKeepThePlainRule) {
+  uint64_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int32_t>((seed >> 33) % n);
+  };
+  for (int round = 0; round < 60; ++round) {
+    const int32_t matchLines = 1 + next(round % 3 == 0 ? 2 : 12);
+    const uint32_t files = 1 + next(6);
+    const uint32_t lines = 1 + next(round % 2 == 0 ? 50 : 3000);
+    DupInfo g;
+    ModelGroup m;
+    for (int i = 0; i < 2000; ++i) {
+      FileStr p;
+      p.fileIndex = next(files);
+      p.lineIndex = next(lines);
+      p.lineSpan = next(40);
+      p.lineNo = i;
+      // Mostly the search's own matchLines; now and then another one, as a test may pass.
+      const int32_t ml = next(50) == 0 ? 1 + next(20) : matchLines;
+      g.addPlace(p, ml);
+      m.addPlace(p, ml);
+    }
+    ASSERT_EQ(g.places.size(), m.places.size()) << "round " << round;
+    for (size_t i = 0; i < m.places.size(); ++i) {
+      ASSERT_EQ(g.places[i].fileIndex, m.places[i].fileIndex);
+      ASSERT_EQ(g.places[i].lineIndex, m.places[i].lineIndex);
+      ASSERT_EQ(g.places[i].lineNo, m.places[i].lineNo);
+    }
+    EXPECT_EQ(g.longest.lineNo, m.longest.lineNo);
+    // A copy answers the same as the original.
+    DupInfo copy = g;
+    FileStr probe;
+    probe.fileIndex = 0;
+    probe.lineIndex = next(lines);
+    copy.addPlace(probe, matchLines);
+    g.addPlace(probe, matchLines);
+    m.addPlace(probe, matchLines);
+    EXPECT_EQ(copy.places.size(), m.places.size());
+    EXPECT_EQ(g.places.size(), m.places.size());
+  }
+}
+
+TEST(DupInfoTest, ManyPlacesOfOneLineInManyFiles) {
+  DupInfo g;
+  FileStr p;
+  for (int32_t f = 0; f < 100000; ++f) {
+    p.fileIndex = f;
+    for (int32_t line = 0; line < 30; line += 3) {
+      p.lineIndex = line;
+      g.addPlace(p, 5);
+    }
+  }
+  // Lines 0, 6, 12, 18, 24 of every file: each at least 5 lines from the one kept before it.
+  EXPECT_EQ(g.places.size(), 500000u);
+}

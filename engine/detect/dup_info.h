@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/detect/file_str.h"
@@ -15,9 +17,32 @@ struct DupInfo {
   // The group's places in the order they were added.
   std::vector<FileStr> places;
 
+  DupInfo() = default;
+  DupInfo(const DupInfo& other);
+  DupInfo& operator=(const DupInfo& other);
+  DupInfo(DupInfo&&) noexcept = default;
+  DupInfo& operator=(DupInfo&&) noexcept = default;
+
   // Appends place p unless a place of the same file already starts within matchLines counted
   // lines of it.
   void addPlace(const FileStr& p, int32_t matchLines);
+
+ private:
+  // Most groups hold two places and scan them directly; a group past kIndexFrom places (a lone
+  // brace can gather tens of thousands) finds same-file neighbours through nearIndex instead.
+  static constexpr size_t kIndexFrom = 16;
+  // (file index, lineIndex / matchLines) -> lineIndex of the group's place in that bucket. The
+  // places of one file are at least matchLines apart, so a bucket holds at most one of them and
+  // every place that could be near p sits in p's bucket or one of its two neighbours.
+  struct NearIndex {
+    int32_t matchLines = 0;
+    std::unordered_map<uint64_t, int32_t> bucketLine;
+  };
+  std::unique_ptr<NearIndex> nearIndex;
+
+  bool hasNearPlace(const FileStr& p, int64_t lo, int64_t hi) const;
+  void indexPlace(const FileStr& p);
+  void buildIndex(int32_t matchLines);
 };
 
 // The report order of groups: a comes before b. Total, so any sort gives the same sequence.
