@@ -44,8 +44,10 @@ void FileScanner::expandSearchPath(const std::string& path) {
   // A folder stands for all its files, with or without a trailing '/'.
   const std::string mask = platform::isFolder(path) ? withSlash(path) + '*' : path;
   std::string full;
-  if (!platform::fullPath(mask, full))
+  if (!platform::fullPath(mask, full)) {
+    readAhead.stop();  // the worker must not run on while the process exits
     fatalError("Invalid path specified: %s\r\n", mask.c_str());
+  }
   const size_t split = full.rfind('/') + 1;
   const std::string folder = full.substr(0, split);
   // Empty when the path ends in '/' but names no folder: a pattern that matches nothing.
@@ -108,6 +110,17 @@ void FileScanner::descend(const std::string& pattern, const std::string& folder)
 
 void FileScanner::examineFiles(const std::string& folder, const Entries& entries,
                                const std::string* pattern) {
+  std::vector<ReadAhead::Planned> planned;
+  for (const platform::FolderEntry& entry : entries) {
+    if (entry.isFolder || (pattern && !platform::wildcardMatch(*pattern, entry.name)))
+      continue;
+    std::string path = folder + entry.name;
+    const uint8_t language = readingLanguage(cfg, path);
+    if (language != kLangNone)
+      planned.push_back({std::move(path), language});
+  }
+  readAhead.plan(std::move(planned));
+
   Reporter& reporter = searchState.reporter;
   for (const platform::FolderEntry& entry : entries) {
     if (pattern && !platform::wildcardMatch(*pattern, entry.name))

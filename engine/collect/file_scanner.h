@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "engine/normalize/read_ahead.h"
 #include "platform/fs.h"
 
 // Walks every search path of the settings and hands each file found to examineFile. The whole
@@ -30,6 +31,8 @@ class FileScanner : public CfgUser {
 
   // Identities of the folders from the search path's folder down to the one being walked.
   std::vector<platform::FolderId> descentPath;
+  // Reads a folder's files ahead while the walk matches the ones before them.
+  ReadAhead readAhead{cfg};
 };
 
 // `folder` unchanged when it ends in '\\' or '/', else with '/' appended. Never empty.

@@ -68,6 +68,13 @@ const char* languageName(int id) {
   return row->name;
 }
 
+uint8_t readingLanguage(const Settings& settings, const std::string& path) {
+  const uint8_t language = detectLanguage(path);
+  if (settings.filterLanguage != kLangNone && language != settings.filterLanguage)
+    return kLangNone;
+  return settings.forcedLanguage != kLangNone ? settings.forcedLanguage : language;
+}
+
 void examineFile(const Settings& settings, const std::string& folder, const std::string& name) {
   Reporter& reporter = searchState.reporter;
   std::string path = folder + name;

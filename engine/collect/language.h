@@ -22,6 +22,10 @@ uint8_t detectLanguage(const std::string& path);
 // The display name of a language; "Unknown" for 0 and for any id no row holds.
 const char* languageName(int id);
 
+// The language a file of this path would be read as, when the filters let it be read at all;
+// kLangNone when they do not.
+uint8_t readingLanguage(const Settings& settings, const std::string& path);
+
 // Examines the file `name` found in `folder` (which ends in a separator): language filter,
 // forced language, unknown-extension and same-name exclusions; an accepted file is appended to the
 // file list and read at once.

@@ -70,3 +70,10 @@ void RingBuffer::addLine(int32_t lineNo, int64_t filePos, int32_t length, const 
   }
   ++countedLines;
 }
+
+void RingBuffer::setFileIndex(int32_t index) {
+  fileIndex = index;
+  collector.fileIndex = index;
+  for (FileStr& w : windows)
+    w.fileIndex = index;
+}

@@ -32,6 +32,9 @@ class RingBuffer : public BasicRingBuffer {
   RingBuffer(const Settings& settings, int32_t fileIndex);
 
   void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
+  // Gives the file and its windows their index, once known: a file read ahead is normalized
+  // before the copy check of the files before it has settled its place in the file list.
+  void setFileIndex(int32_t index);
 
   // CRC-32 and second hash over the texts of all counted lines, in order.
   uint32_t fileCrc = 0;

@@ -3,23 +3,23 @@
 #include "engine/detect/identical_files.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_state.h"
-#include "engine/normalize/lexer.h"
-#include "engine/normalize/source_stream.h"
+#include "engine/normalize/read_ahead.h"
 
 void readSourceFile(const Settings& settings, int32_t fileIndex, uint8_t language) {
   const std::string path = searchState.fileList[fileIndex].path;
-  SourceStream stream;
-  if (!stream.open(path)) {
+  LexedFile file;
+  ReadAhead* readAhead = ReadAhead::current();
+  // Only one source file is open at a time: lexFile closes it before its windows are matched.
+  if (!readAhead || !readAhead->take(path, language, file))
+    file = lexFile(settings, path, language);
+  if (file.outcome == LexedFile::Outcome::kCantOpen) {
     searchState.reporter.addExcluded("Excluded file " + path + " - can't open");
     return;
   }
-  RingBuffer buffer(settings, fileIndex);
-  const int32_t result = normalizeFile(settings, language, buffer, stream);
-  // The file is closed before its windows are matched: only one source file is open at a time.
-  stream.close();
-  if (result != 0) {
+  if (file.outcome == LexedFile::Outcome::kBinary) {
     searchState.reporter.addExcluded("Excluded file " + path + " - binary (non-text)");
     return;
   }
-  finishFile(buffer);
+  file.buffer->setFileIndex(fileIndex);
+  finishFile(*file.buffer);
 }

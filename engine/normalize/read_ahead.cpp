@@ -1,0 +1,150 @@
+#include "engine/normalize/read_ahead.h"
+
+#include <utility>
+
+#include "engine/normalize/lexer.h"
+#include "engine/normalize/source_stream.h"
+
+namespace {
+ReadAhead* currentReadAhead = nullptr;
+}
+
+LexedFile lexFile(const Settings& settings, const std::string& path, uint8_t language) {
+  LexedFile f;
+  SourceStream stream;
+  if (!stream.open(path)) {
+    f.outcome = LexedFile::Outcome::kCantOpen;
+    return f;
+  }
+  f.buffer = std::make_unique<RingBuffer>(settings, -1);
+  const int32_t result = normalizeFile(settings, language, *f.buffer, stream);
+  stream.close();
+  if (result != 0) {
+    f.outcome = LexedFile::Outcome::kBinary;
+    f.buffer.reset();
+  }
+  return f;
+}
+
+ReadAhead::ReadAhead(const Settings& settings) : settings_(settings) {
+  previous_ = currentReadAhead;
+  currentReadAhead = this;
+  try {
+    worker_ = std::thread([this] { work(); });
+  } catch (...) {
+    // No thread (out of resources or memory): the reader reads every file itself, as it would
+    // with no read-ahead at all.
+  }
+}
+
+ReadAhead::~ReadAhead() {
+  stop();
+  currentReadAhead = previous_;
+}
+
+ReadAhead* ReadAhead::current() {
+  return currentReadAhead;
+}
+
+void ReadAhead::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (worker_.joinable())
+    worker_.join();
+  jobs_.clear();
+  windowsAhead_ = 0;
+}
+
+void ReadAhead::plan(std::vector<Planned> files) {
+  if (!worker_.joinable())
+    return;
+  {
+    std::lock_guard lock(mutex_);
+    dropFront(jobs_.size());
+    for (Planned& f : files)
+      jobs_.push_back(Job{std::move(f), nextId_++, false, false, {}});
+  }
+  changed_.notify_all();
+}
+
+void ReadAhead::dropFront(size_t n) {
+  for (; n > 0; --n) {
+    if (jobs_.front().result.buffer)
+      windowsAhead_ -= jobs_.front().result.buffer->windows.size();
+    jobs_.pop_front();
+  }
+}
+
+bool ReadAhead::take(const std::string& path, uint8_t language, LexedFile& result) {
+  if (!worker_.joinable())
+    return false;
+  std::unique_lock lock(mutex_);
+  size_t i = 0;
+  while (i < jobs_.size() && (jobs_[i].file.path != path || jobs_[i].file.language != language))
+    ++i;
+  if (i == jobs_.size())
+    return false;
+  // Files planned before this one were not read after all.
+  dropFront(i);
+  Job& job = jobs_.front();
+  const bool found = job.started;
+  if (found) {
+    changed_.wait(lock, [&job] { return job.done; });
+    windowsAhead_ -= job.result.buffer ? job.result.buffer->windows.size() : 0;
+    result = std::move(job.result);
+  }
+  jobs_.pop_front();
+  lock.unlock();
+  changed_.notify_all();
+  if (found && result.error)
+    std::rethrow_exception(result.error);
+  return found;
+}
+
+bool ReadAhead::mayStartNext() const {
+  size_t ahead = 0;
+  for (const Job& job : jobs_) {
+    if (!job.started)
+      return ahead < kMaxFilesAhead && windowsAhead_ < kMaxWindowsAhead;
+    ++ahead;
+  }
+  return false;
+}
+
+void ReadAhead::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || mayStartNext(); });
+    if (stopping_)
+      return;
+    size_t i = 0;
+    while (jobs_[i].started)
+      ++i;
+    jobs_[i].started = true;
+    const uint64_t id = jobs_[i].id;
+    const Planned file = jobs_[i].file;
+    lock.unlock();
+    LexedFile result;
+    try {
+      result = lexFile(settings_, file.path, file.language);
+    } catch (...) {
+      result = LexedFile();
+      result.error = std::current_exception();
+    }
+    lock.lock();
+    // The job may have been dropped meanwhile (re-planned, or passed over): then so is its result.
+    for (Job& job : jobs_) {
+      if (job.id != id)
+        continue;
+      if (result.buffer)
+        windowsAhead_ += result.buffer->windows.size();
+      job.result = std::move(result);
+      job.done = true;
+      break;
+    }
+    changed_.notify_all();
+  }
+}

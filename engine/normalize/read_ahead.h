@@ -1,0 +1,94 @@
+// Reading files ahead on a second thread while the main thread matches.
+//
+// The folder walk knows, when it reaches a folder, which of its files it will most likely read
+// next. It plans them here; a worker thread opens, normalizes and hashes them in that order into
+// ring buffers. When the walk then reads a file, it takes the worker's result instead of reading
+// the file itself. Everything that depends on the search so far (exclusions, file indices, the
+// copy check, matching, counters, cancelling, every Reporter call) stays on the main thread and
+// happens exactly when and as it would without the worker: a planned file that the walk does not
+// read after all (excluded, cancelled) is simply dropped, and a failure of the worker (out of
+// memory) shows only if and when the walk takes that file.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/settings.h"
+#include "engine/detect/ring_buffer.h"
+
+// A file normalized into its ring buffer, as the main thread would have read it.
+struct LexedFile {
+  enum class Outcome { kOk, kCantOpen, kBinary };
+  Outcome outcome = Outcome::kOk;
+  // Windows and content hash; file index -1 until the reader knows the file's index.
+  std::unique_ptr<RingBuffer> buffer;
+  // What reading threw (out of memory), to be thrown again where the file is taken.
+  std::exception_ptr error;
+};
+
+// Opens, normalizes and hashes the file, with no effect on the search state.
+LexedFile lexFile(const Settings& settings, const std::string& path, uint8_t language);
+
+class ReadAhead {
+ public:
+  struct Planned {
+    std::string path;
+    uint8_t language = 0;
+  };
+
+  // Starts the worker; without a thread (none can be made) every take() finds nothing.
+  explicit ReadAhead(const Settings& settings);
+  // Stops the worker; unused results are dropped.
+  ~ReadAhead();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // The reader's read-ahead while this object lives, or nullptr.
+  static ReadAhead* current();
+
+  // Replaces whatever was planned and not yet taken with `files`, in the order they are expected.
+  void plan(std::vector<Planned> files);
+  // The result for the file, when it was planned (earlier planned files are dropped); false when
+  // it was not, or the worker has not begun it (the caller reads the file itself then). Throws
+  // what reading the file threw.
+  bool take(const std::string& path, uint8_t language, LexedFile& result);
+  // Ends the worker at once, e.g. before the process exits.
+  void stop();
+
+ private:
+  struct Job {
+    Planned file;
+    uint64_t id = 0;
+    bool started = false;
+    bool done = false;
+    LexedFile result;
+  };
+  // A worker this far ahead waits: a few files, a few MB of windows.
+  static constexpr size_t kMaxFilesAhead = 8;
+  static constexpr size_t kMaxWindowsAhead = size_t{1} << 17;
+
+  void work();
+  bool mayStartNext() const;
+  // Drops the first n jobs. REQUIRES: the lock is held.
+  void dropFront(size_t n);
+
+  Settings settings_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  // Planned files in order; the front ones may be started or done.
+  std::deque<Job> jobs_;
+  uint64_t nextId_ = 0;
+  // Windows of the finished jobs not yet taken.
+  size_t windowsAhead_ = 0;
+  bool stopping_ = false;
+  std::thread worker_;
+  ReadAhead* previous_ = nullptr;
+};
