@@ -1,6 +1,11 @@
 #include "engine/normalize/lexer.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/detect/ring_buffer.h"
 #include "engine/normalize/source_stream.h"
@@ -53,6 +58,43 @@ constexpr Table makeTable(bool foldCase) {
 
 constexpr Table kPlainTable = makeTable(false);
 constexpr Table kFoldTable = makeTable(true);
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time, for the long runs: word and white-space runs, comments and strings.
+// Each mask has bit i set when byte i is of the kind asked for.
+
+// Bytes from lo to hi inclusive, as unsigned values.
+inline __m128i inRange(__m128i v, int lo, int hi) {
+  const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo + 0x80)));
+  return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + (hi - lo + 1))));
+}
+
+inline __m128i wordBytes(__m128i v) {
+  const __m128i letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+  const __m128i digit = inRange(v, '0', '9');
+  const __m128i high = inRange(v, 0x7F, 0xFF);
+  const __m128i other =
+      _mm_or_si128(inRange(v, 0x5F, 0x60), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x24)));
+  return _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(high, other));
+}
+
+inline __m128i whiteBytes(__m128i v) {
+  return _mm_or_si128(inRange(v, 0x0B, 0x20), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x09)));
+}
+
+// Binary bytes and line breaks: what ends a skip to the end of the line.
+inline __m128i lineEndBytes(__m128i v) {
+  return _mm_or_si128(inRange(v, 0x00, 0x08), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x0A)));
+}
+
+inline __m128i upperCased(__m128i v) {
+  return _mm_sub_epi8(v, _mm_and_si128(inRange(v, 'a', 'z'), _mm_set1_epi8(0x20)));
+}
+
+inline int maskOf(__m128i m) {
+  return _mm_movemask_epi8(m);
+}
+#endif
 
 }  // namespace
 
@@ -128,6 +170,26 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
   // stands for the skipped text when the stop byte is found.
   auto skipTo = [&](int stop, int minClass, int replacement) {
     for (;;) {
+#if defined(__SSE2__)
+      // Blocks holding neither the stop byte (never a letter, so folding does not change it) nor a
+      // byte that ends the skip; with minClass kWhite that is a binary byte or a line break, so no
+      // line break is passed over here.
+      if (minClass == kWhite) {
+        const __m128i stopByte = _mm_set1_epi8(static_cast<char>(stop));
+        while (end - next >= 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+          __m128i m = lineEndBytes(v);
+          if (stop >= 0)
+            m = _mm_or_si128(m, _mm_cmpeq_epi8(v, stopByte));
+          const int bits = maskOf(m);
+          if (bits != 0) {
+            next += __builtin_ctz(static_cast<unsigned>(bits));
+            break;
+          }
+          next += 16;
+        }
+      }
+#endif
       // Passes over the buffered bytes that neither stop the skip nor end it, counting their line
       // breaks; read() then takes the next byte as before.
       while (next != end) {
@@ -161,6 +223,31 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
     int replacement = ' ';
     int prev = '*';
     for (;;) {
+#if defined(__SSE2__)
+      // Blocks with no binary byte, line break or closing byte y: none of their bytes can close
+      // the comment. The closer's first byte x is never a letter, so the last byte passed over
+      // stands for itself as prev.
+      {
+        const __m128i closer = _mm_set1_epi8(static_cast<char>(y));
+        bool passed = false;
+        while (end - next >= 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+          const int bits = maskOf(_mm_or_si128(lineEndBytes(v), _mm_cmpeq_epi8(v, closer)));
+          if (bits != 0) {
+            const int n = __builtin_ctz(static_cast<unsigned>(bits));
+            if (n > 0) {
+              next += n;
+              passed = true;
+            }
+            break;
+          }
+          next += 16;
+          passed = true;
+        }
+        if (passed)
+          prev = next[-1];
+      }
+#endif
       // Passes over the buffered bytes that cannot close the comment or end the input, as the
       // loop below would, then reads the next byte as before.
       while (next != end) {
@@ -204,6 +291,26 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
         break;
       }
       line[lineLen + tokLen++] = static_cast<char>(byte);
+#if defined(__SSE2__)
+      // Whole blocks of the run first. A block is stored even when the run ends inside it: the
+      // line buffer has room behind the token, and the bytes past the run are overwritten later.
+      const bool upper = k == kWord && table == kFoldTable.data();
+      while (end - next >= 16 && tokLen + 16 < kBufSize) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
+        const int m = maskOf(k == kWord ? wordBytes(v) : whiteBytes(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + lineLen + tokLen),
+                         upper ? upperCased(v) : v);
+        if (m == 0xFFFF) {
+          tokLen += 16;
+          next += 16;
+          continue;
+        }
+        const int n = __builtin_ctz(static_cast<unsigned>(~m));
+        tokLen += n;
+        next += n;
+        break;
+      }
+#endif
       // The rest of the run straight from the buffer; a byte that would make the token too long
       // is left to read() and the test above.
       while (next != end && tokLen + 1 < kBufSize) {

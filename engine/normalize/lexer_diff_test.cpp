@@ -1,0 +1,430 @@
+// The lexer against the plain byte-at-a-time lexer it was derived from, kept here as the
+// reference: the block-wise passes over runs, comments and strings must change nothing, neither a
+// line, nor where it began, nor the result.
+#include "engine/normalize/lexer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/detect/ring_buffer.h"
+#include "engine/normalize/source_stream.h"
+
+namespace reference {
+namespace {
+
+// Character classes. The codes are ordered: the skips compare them.
+enum : int {
+  kEnd = 0,
+  kBinary = 1,
+  kLineBreak = 2,
+  kWhite = 3,
+  kDelimiter = 4,
+  kWord = 5,
+};
+
+// Length of the token and line buffers; a token or line never reaches it.
+constexpr int kBufSize = 3200;
+
+constexpr int classOf(int byte) {
+  if (byte <= 0x08)
+    return kBinary;
+  if (byte == 0x0A)
+    return kLineBreak;
+  if (byte <= 0x20)
+    return kWhite;
+  if ((byte >= 0x21 && byte <= 0x23) || (byte >= 0x25 && byte <= 0x2F) ||
+      (byte >= 0x3A && byte <= 0x40) || (byte >= 0x5B && byte <= 0x5E) ||
+      (byte >= 0x7B && byte <= 0x7E))
+    return kDelimiter;
+  return kWord;
+}
+
+// One lookup per byte gives both the class (high byte) and the byte as the line takes it (low
+// byte: upper-cased when folding case). Entry 0 stands for the end of input, entry b + 1 for the
+// byte b.
+using Table = std::array<uint16_t, 257>;
+
+constexpr Table makeTable(bool foldCase) {
+  Table t{};
+  t[0] = static_cast<uint16_t>(kEnd << 8);
+  for (int b = 0; b < 256; ++b) {
+    int out = b;
+    if (foldCase && b >= 'a' && b <= 'z')
+      out = b - 'a' + 'A';
+    t[b + 1] = static_cast<uint16_t>(classOf(b) << 8 | out);
+  }
+  return t;
+}
+
+constexpr Table kPlainTable = makeTable(false);
+constexpr Table kFoldTable = makeTable(true);
+
+}  // namespace
+
+int32_t normalizeFileByBytes(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+                             SourceStream& stream) {
+  // Lexical switches, fixed for the whole file.
+  const bool cFamily = language == kLangCpp || language == kLangJava || language == kLangCSharp;
+  const bool comments = settings.ignoreComments != 0;
+  const bool strings = settings.ignoreStrings != 0;
+  const bool slashStar = comments && cFamily;
+  const bool doubleSlash = comments && (cFamily || language == kLangDelphi);
+  const bool braceParenStar = comments && language == kLangDelphi;
+  const bool quoteComments = comments && language == kLangVb;
+  const bool doubleQuoted = strings && (cFamily || language == kLangVb);
+  const bool singleQuoted = strings && language == kLangDelphi;
+  const bool compress = settings.compressWhiteSpace != 0;
+  const uint16_t* const table =
+      (language == kLangDelphi || language == kLangVb) ? kFoldTable.data() : kPlainTable.data();
+
+  // The read position, kept in registers: the unread bytes of the stream's buffer.
+  SourceStream::Span input = stream.unread();
+  const unsigned char* next = input.next;
+  const unsigned char* end = input.end;
+
+  // The current byte (as the line takes it) and its class; the classes of the pending token (p)
+  // and of the token before it (q).
+  int byte = 0;
+  int k = kEnd;
+  int p = kWhite;
+  int q = kDelimiter;
+
+  // Line breaks consumed, and the offset just after the most recent one. Unsigned, so that a file
+  // of more than 2^31 lines wraps instead of overflowing.
+  uint32_t lineCounter = 0;
+  int64_t nextLineStartPos = stream.positionAt(next);
+  // Where the line being built began (its own source line, so reports quote the right place), and
+  // where the line after the pending line-break token begins: the source line after that break, or
+  // the line on which a block comment that stands for the break ended.
+  int32_t lineNo = 1;
+  int64_t linePos = nextLineStartPos;
+  int32_t followNo = 1;
+  int64_t followPos = nextLineStartPos;
+
+  // The line, and the pending token right behind it: a token is either appended to the line or
+  // dropped, so building it in place saves copying it. Fixed arrays, nothing is allocated per
+  // token or line; each part stays below kBufSize.
+  char line[2 * kBufSize];
+  int lineLen = 0;
+  int tokLen = 0;
+
+  // Reads one byte: its table entry gives the byte and its class. A line break moves the
+  // counters.
+  auto read = [&]() {
+    unsigned index;
+    if (next != end) [[likely]] {
+      index = *next++ + 1u;
+    } else {
+      input = stream.fill();
+      next = input.next;
+      end = input.end;
+      index = next != end ? *next++ + 1u : 0u;
+    }
+    const unsigned e = table[index];
+    byte = static_cast<int>(e & 0xFFu);
+    k = static_cast<int>(e >> 8);
+    if (k == kLineBreak) {
+      ++lineCounter;
+      nextLineStartPos = stream.positionAt(next);
+    }
+  };
+
+  // Skip to the byte `stop` (-1: none) or to a class below `minClass`. `replacement` (-1: none)
+  // stands for the skipped text when the stop byte is found.
+  auto skipTo = [&](int stop, int minClass, int replacement) {
+    for (;;) {
+      // Passes over the buffered bytes that neither stop the skip nor end it, counting their line
+      // breaks; read() then takes the next byte as before.
+      while (next != end) {
+        const unsigned e = table[*next + 1u];
+        const int c = static_cast<int>(e >> 8);
+        if (static_cast<int>(e & 0xFFu) == stop || c < minClass)
+          break;
+        ++next;
+        if (c == kLineBreak) {
+          ++lineCounter;
+          nextLineStartPos = stream.positionAt(next);
+        }
+      }
+      read();
+      if (byte == stop && k != kEnd)
+        break;
+      if (k < minClass)
+        return;
+    }
+    if (replacement >= 0) {
+      byte = replacement;
+      k = classOf(replacement);
+    } else {
+      read();
+    }
+  };
+
+  // Skip a block comment up to the pair (x, y); the opener's asterisk counts as the byte before.
+  // It stands for a space, or for a line break when it spans lines.
+  auto skipBlock = [&](int x, int y) {
+    int replacement = ' ';
+    int prev = '*';
+    for (;;) {
+      // Passes over the buffered bytes that cannot close the comment or end the input, as the
+      // loop below would, then reads the next byte as before.
+      while (next != end) {
+        const unsigned e = table[*next + 1u];
+        const int c = static_cast<int>(e >> 8);
+        const int b = static_cast<int>(e & 0xFFu);
+        if (c <= kBinary || (prev == x && b == y))
+          break;
+        ++next;
+        if (c == kLineBreak) {
+          replacement = '\n';
+          ++lineCounter;
+          nextLineStartPos = stream.positionAt(next);
+        }
+        prev = b;
+      }
+      read();
+      if (k == kLineBreak)
+        replacement = '\n';
+      if (prev == x && byte == y && k != kEnd)
+        break;
+      if (k <= kBinary)
+        return;
+      prev = byte;
+    }
+    byte = replacement;
+    k = classOf(replacement);
+  };
+
+  auto tokenIs = [&](char c) { return tokLen == 1 && line[lineLen] == c; };
+
+  int32_t result = 0;
+  read();
+  for (;;) {
+    // Step 1 has read the current byte. The hot path first: a word or white-space byte that
+    // extends its token (class logic a). These classes open nothing and are neither binary nor
+    // end, so steps 2 and 3 have nothing to do.
+    if (k == p && (k == kWord || k == kWhite)) {
+      if (tokLen + 1 >= kBufSize) {
+        result = kLexLongToken;
+        break;
+      }
+      line[lineLen + tokLen++] = static_cast<char>(byte);
+      // The rest of the run straight from the buffer; a byte that would make the token too long
+      // is left to read() and the test above.
+      while (next != end && tokLen + 1 < kBufSize) {
+        const unsigned e = table[*next + 1u];
+        if (static_cast<int>(e >> 8) != k)
+          break;
+        line[lineLen + tokLen++] = static_cast<char>(e & 0xFFu);
+        ++next;
+      }
+      read();
+      continue;
+    }
+
+    if (k == kDelimiter) {
+      // Step 2, opener dispatch. Whatever a skip leaves current goes straight to the class logic.
+      switch (byte) {
+        case '"':
+          if (doubleQuoted)
+            skipTo('"', kWhite, -1);
+          break;
+        case '\'':
+          if (singleQuoted) {
+            skipTo('\'', kWhite, -1);
+          } else if (quoteComments) {
+            skipTo(-1, kWhite, -1);
+          }
+          break;
+        case '/':
+          if (doubleSlash && tokenIs('/')) {
+            tokLen = 0;  // p and q stay
+            skipTo(-1, kWhite, -1);
+          }
+          break;
+        case '*':
+          if (slashStar && tokenIs('/')) {
+            tokLen = 0;
+            skipBlock('*', '/');
+          } else if (braceParenStar && tokenIs('(')) {
+            tokLen = 0;
+            skipBlock('*', ')');
+          }
+          break;
+        case '{':
+          if (braceParenStar)
+            skipTo('}', kLineBreak, ' ');
+          break;
+        default:
+          break;
+      }
+    } else if (k == kBinary) {
+      // Step 3.
+      result = kLexBinaryByte;
+      break;
+    } else if (k == kEnd) {
+      // Step 3, end of input: the pending token completes the line, unless it is white space, a
+      // line break, a binary byte or the end. An empty file emits nothing.
+      if (tokLen != 0) {
+        if (p == kWord || p == kDelimiter) {
+          if (lineLen + tokLen >= kBufSize) {
+            result = kLexLongLineToken;
+            break;
+          }
+          lineLen += tokLen;
+        }
+        sink.addLine(lineNo, linePos, lineLen, line);
+      }
+      break;
+    }
+
+    // Step 4, class logic.
+    if (k == p && k != kDelimiter && k != kLineBreak) {
+      // a: the byte extends the pending token (a binary byte or the end left by a skip).
+      if (tokLen + 1 >= kBufSize) {
+        result = kLexLongToken;
+        break;
+      }
+      line[lineLen + tokLen++] = static_cast<char>(byte);
+      read();
+      continue;
+    }
+    if (p == kWhite && compress) {
+      // b: the pending white space is dropped; one space separates two tokens that need it.
+      if (q != kDelimiter && q != kLineBreak && k != kDelimiter && k != kLineBreak) {
+        if (lineLen + 1 >= kBufSize) {
+          result = kLexLongLineSpace;
+          break;
+        }
+        line[lineLen++] = ' ';
+      }
+    } else if (tokLen != 0) {
+      // c: the pending token is flushed: a line break emits the line, other tokens join it.
+      if (p == kLineBreak) {
+        sink.addLine(lineNo, linePos, lineLen, line);
+        lineLen = 0;
+        lineNo = followNo;
+        linePos = followPos;
+      } else {
+        if (lineLen + tokLen >= kBufSize) {
+          result = kLexLongLineToken;
+          break;
+        }
+        lineLen += tokLen;
+      }
+    }
+    // The current byte starts the new pending token.
+    line[lineLen] = static_cast<char>(byte);
+    tokLen = 1;
+    if (k == kLineBreak) {
+      followNo = static_cast<int32_t>(lineCounter + 1u);
+      followPos = nextLineStartPos;
+    }
+    q = p;
+    p = k;
+    read();
+  }
+
+  // The stream stays open, positioned after the last byte read. (An exception from the sink
+  // leaves its position behind; the caller then only closes it.)
+  stream.setNext(next);
+  return result;
+}
+}  // namespace reference
+
+namespace {
+
+struct Line {
+  int32_t no;
+  int64_t pos;
+  std::string text;
+  bool operator==(const Line&) const = default;
+};
+
+class CaptureSink : public BasicRingBuffer {
+ public:
+  explicit CaptureSink(const Settings& settings) : BasicRingBuffer(settings) {}
+  void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override {
+    lines.push_back({lineNo, filePos, std::string(text, static_cast<size_t>(length))});
+  }
+  std::vector<Line> lines;
+};
+
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint32_t below(uint32_t n) {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>((state_ >> 33) % n);
+  }
+
+ private:
+  uint64_t state_;
+};
+
+// Source-like bytes: words, white space and line breaks, openers and closers of every language,
+// now and then a binary or high byte, and long runs of one byte so that blocks are passed whole.
+std::string randomSource(Random& random) {
+  static const std::string kPieces[] = {
+      "int",  "x",    "Foo_Bar$9", "  ", "\t", "\n", "\r\n", " ", "/",        "*", "/*",   "*/",
+      "//",   "\"",   "'",         "{",  "}",  "(*", "*)",   "(", ")",        ";", "\\",   "\xE4",
+      "\x7F", "\x01", "\x0B",      "a",  "Z",  "_",  "`",    "9", "\x20\x0A", "=", "\"\n", "#"};
+  const uint32_t pieces = 1 + random.below(random.below(8) == 0 ? 2000 : 200);
+  std::string s;
+  for (uint32_t i = 0; i < pieces; ++i) {
+    if (random.below(10) == 0) {
+      static const char kRunBytes[] = {'a', 'Q', '7', ' ', '\t', '*', '/', '"', '\n', '-', '\xC3'};
+      const uint32_t len = random.below(random.below(20) == 0 ? 3300 : 60);
+      s.append(len, kRunBytes[random.below(sizeof kRunBytes)]);
+    } else {
+      s += kPieces[random.below(sizeof kPieces / sizeof kPieces[0])];
+    }
+  }
+  return s;
+}
+
+std::vector<Line> lex(bool byBytes, const Settings& settings, uint8_t language,
+                      const std::string& path, int32_t& result) {
+  CaptureSink sink(settings);
+  SourceStream stream;
+  EXPECT_TRUE(stream.open(path));
+  result = byBytes ? reference::normalizeFileByBytes(settings, language, sink, stream)
+                   : normalizeFile(settings, language, sink, stream);
+  return sink.lines;
+}
+
+TEST(LexerDifferentialTest, SameLinesAsTheByteAtATimeLexer) {
+  std::string dir = ::testing::TempDir() + "fmat_lexdiff_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string path = dir + "/f";
+  Random random(20261216);
+  for (int round = 0; round < 4000; ++round) {
+    const std::string source = randomSource(random);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(source.data(), 1, source.size(), f), source.size());
+    std::fclose(f);
+    Settings settings;
+    settings.ignoreComments = random.below(4) != 0;
+    settings.ignoreStrings = random.below(4) != 0;
+    settings.compressWhiteSpace = random.below(2) != 0;
+    const auto language = static_cast<uint8_t>(kLangCpp + random.below(kLangText - kLangCpp + 1));
+    int32_t expectedResult = 0;
+    int32_t gotResult = 0;
+    const std::vector<Line> expected = lex(true, settings, language, path, expectedResult);
+    const std::vector<Line> got = lex(false, settings, language, path, gotResult);
+    ASSERT_EQ(gotResult, expectedResult) << "round " << round;
+    ASSERT_EQ(got.size(), expected.size()) << "round " << round;
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_TRUE(got[i] == expected[i]) << "round " << round << ", line " << i;
+  }
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
+}
+
+}  // namespace
