@@ -10,10 +10,10 @@ class SourceStream;
 
 // Results of normalizeFile other than 0 (the whole file was read): the file is not text.
 enum : int32_t {
-  kLexBinaryByte = -1,      // a byte 0x00 to 0x08
-  kLexLongToken = -2,       // a token of 3,200 bytes
-  kLexLongLineSpace = -3,   // the line reached 3,200 bytes by adding a space
-  kLexLongLineToken = -4,   // the line would reach 3,200 bytes by adding a token
+  kLexBinaryByte = -1,     // a byte 0x00 to 0x08
+  kLexLongToken = -2,      // a token of 3,200 bytes
+  kLexLongLineSpace = -3,  // the line reached 3,200 bytes by adding a space
+  kLexLongLineToken = -4,  // the line would reach 3,200 bytes by adding a token
 };
 
 // Reads `stream` to its end and hands each normalized line to `sink`, under the lexical rules of
