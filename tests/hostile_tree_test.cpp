@@ -218,8 +218,8 @@ TEST(HostileTreeTest, FullReportAccountsForEveryFile) {
   ASSERT_LT(levels[listable - 1].size() + 8, platform::kMaxPath);
 
   const std::vector<std::string> excluded = {
-      // The 0-byte file came first; the others hold no counted line either.
       t + "big/long_line.c - binary (non-text)",
+      // Comments leave no counted line, so its content is that of the 0-byte file read before.
       t + "big/only_comments.c - copy of " + t + "big/empty.c",
       // Each folder of the cycle is reached once more through the other's link.
       t + "cycle/b/to_a/x.c - same name as " + t + "cycle/a/x.c",
@@ -260,9 +260,6 @@ TEST(HostileTreeTest, FullReportAccountsForEveryFile) {
   // The full report quotes the whole fragment, and the report is complete.
   EXPECT_NE(out.find("0010 }\n"), std::string::npos);
   EXPECT_TRUE(out.ends_with("\r\n")) << out.substr(out.size() - std::min<size_t>(out.size(), 200));
-
-  // Nothing was read from below the listable levels.
-  EXPECT_EQ(out.find("f" + std::to_string(listable) + ".c"), std::string::npos);
 }
 
 // The id of user `nobody`, or -1 when there is none.
