@@ -2,9 +2,10 @@
 // lines fed into a real window ring buffer of every window length.
 //
 // Input: byte 0 picks the language (the six languages, none, and identifiers no table holds),
-// byte 1 the switches, byte 2 the window length; byte 3, when its low three bits are all set, puts
-// plain lines before the rest so that it straddles the end of the stream's first buffer; the rest
-// is the file.
+// byte 1 the switches, byte 2 the window length, byte 3 what comes before the rest: nothing, or
+// (low four bits 15) plain lines up to just before the end of the stream's first buffer, so that
+// the rest straddles it, or (low four bits 14) the start of a line just short of the longest a
+// line may be, so that the rest meets the limits; the rest is the file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -128,6 +129,15 @@ const std::string& padding(size_t size) {
   return text;
 }
 
+// A line of `size` bytes of one-byte words, without its line break.
+const std::string& longLineStart(size_t size) {
+  static std::map<size_t, std::string> made;
+  std::string& text = made[size];
+  for (size_t i = text.size(); i < size; ++i)
+    text += i % 2 == 0 ? 'a' : ' ';
+  return text;
+}
+
 // The size of the stream's buffer: the first read returns this much of a longer file.
 constexpr size_t kStreamBuffer = 1 << 16;
 
@@ -144,9 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.ignoreStrings = (data[1] >> 2) & 1;
   settings.matchLines = 1 + data[2] % (RingBuffer::kSlots - 1);
   // Rarely: a run over 64 KiB takes a hundred times longer than one over a few bytes.
-  const size_t padded = (data[3] & 15) == 15 ? kStreamBuffer - (data[3] >> 4) : 0;
+  const bool nearBufferEnd = (data[3] & 15) == 15;
+  const bool nearLongestLine = (data[3] & 15) == 14;
+  const size_t padded = nearBufferEnd ? kStreamBuffer - (data[3] >> 4) : 0;
   const std::string content(reinterpret_cast<const char*>(data) + 4, size - 4);
-  const std::string file = padding(padded) + content;
+  const std::string file =
+      (nearLongestLine ? longLineStart(kMaxLine - 16 + (data[3] >> 4)) : padding(padded)) + content;
   writeSource(file);
 
   SourceStream stream;
@@ -156,9 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(result == 0 || result == kLexBinaryByte || result == kLexLongToken ||
              result == kLexLongLineSpace || result == kLexLongLineToken);
   // Content shorter than a token or a line can be is text unless it holds a binary byte.
-  if (content.size() < kMaxLine && std::none_of(content.begin(), content.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= 0x08;
-      })) {
+  if (!nearLongestLine && content.size() < kMaxLine &&
+      std::none_of(content.begin(), content.end(),
+                   [](char c) { return static_cast<unsigned char>(c) <= 0x08; })) {
     FUZZ_CHECK(result == 0);
   }
   if (file.empty())
