@@ -74,7 +74,7 @@ TEST_F(ReadAheadTest, TakesPlannedFilesInOrderAndPassesOverSkippedOnes) {
   // Taken or passed over, a file is no longer planned.
   LexedFile none;
   EXPECT_FALSE(readAhead.take(paths[0], kLangCpp, none));
-  EXPECT_FALSE(readAhead.take(paths[29], kLangCpp, none));
+  EXPECT_FALSE(readAhead.take(paths[25], kLangCpp, none));  // passed over when 26 was taken
 }
 
 TEST_F(ReadAheadTest, OtherLanguageOrNewPlanIsNotTaken) {
