@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need. Does nothing when all are present.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ git zlib1g-dev libgtest-dev qt6-base-dev clang libclang-rt-14-dev)
+packages=(cmake ninja-build g++ git zlib1g-dev libgtest-dev qt6-base-dev clang libclang-rt-14-dev
+          pkg-config libgit2-dev nlohmann-json3-dev python3-jsonschema)
 
 missing=()
 for p in "${packages[@]}"; do
