@@ -87,7 +87,7 @@ void examineFile(const Settings& settings, const std::string& folder, const std:
   if (settings.forcedLanguage != kLangNone)
     language = settings.forcedLanguage;
   if (language == kLangNone) {
-    reporter.addExcluded("Excluded file " + path + " - extension unknown");
+    reporter.addExcluded(path, "extension unknown");
     return;
   }
 
@@ -96,7 +96,7 @@ void examineFile(const Settings& settings, const std::string& folder, const std:
     sameNameKey = upperAscii(std::string_view(name).substr(0, platform::kMaxPath));
     const auto earlier = searchState.sameNameFiles.find(sameNameKey);
     if (earlier != searchState.sameNameFiles.end()) {
-      reporter.addExcluded("Excluded file " + path + " - same name as " + earlier->second);
+      reporter.addExcluded(path, "same name as", earlier->second);
       return;
     }
   }

@@ -49,6 +49,7 @@ void DupCollector::flushFragment() {
   }
   group.addPlace(hereFirst, cfg.matchLines);
   group.addPlace(thereFirst, cfg.matchLines);
+  ++group.fragments;
 
   thereLast.key = 0;
   thereLast.key2 = 0;

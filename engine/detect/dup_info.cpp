@@ -16,7 +16,11 @@ uint64_t bucketKey(int32_t fileIndex, int64_t bucket) {
 }  // namespace
 
 DupInfo::DupInfo(const DupInfo& other)
-    : key(other.key), key2(other.key2), longest(other.longest), places(other.places) {
+    : key(other.key),
+      key2(other.key2),
+      longest(other.longest),
+      places(other.places),
+      fragments(other.fragments) {
   // The index is a cache of places: a copy rebuilds it when it needs one.
 }
 
@@ -26,6 +30,7 @@ DupInfo& DupInfo::operator=(const DupInfo& other) {
     key2 = other.key2;
     longest = other.longest;
     places = other.places;
+    fragments = other.fragments;
     nearIndex.reset();
   }
   return *this;

@@ -12,10 +12,16 @@ struct DupInfo {
   // Group key: the window key of the first window of the fragment that created the group.
   uint32_t key = 0;
   uint32_t key2 = 0;
+  // key and key2 as one 64-bit value: the group's content key, the same in every run over the same
+  // fragment text wherever it sits in its files.
+  uint64_t fullKey() const { return static_cast<uint64_t>(key) << 32 | key2; }
   // The place with the greatest span; the earliest added among equals.
   FileStr longest;
   // The group's places in the order they were added.
   std::vector<FileStr> places;
+  // Fragments (pairs of places) that fed the group; the summary's fragment count is their sum, so
+  // a group left out of a report takes exactly these out of the count.
+  int32_t fragments = 0;
 
   DupInfo() = default;
   DupInfo(const DupInfo& other);

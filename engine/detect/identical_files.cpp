@@ -10,8 +10,7 @@ void finishFile(RingBuffer& b) {
   auto [it, inserted] = s.fileCrcMap.try_emplace(contentKey, i);
   if (!inserted) {
     const int32_t e = it->second;
-    s.reporter.addExcluded("Excluded file " + s.fileList[i].path + " - copy of " +
-                           s.fileList[e].path);
+    s.reporter.addExcluded(s.fileList[i].path, "copy of", s.fileList[e].path);
     s.fileList.pop_back();
     return;
   }

@@ -13,11 +13,11 @@ void readSourceFile(const Settings& settings, int32_t fileIndex, uint8_t languag
   if (!readAhead || !readAhead->take(path, language, file))
     file = lexFile(settings, path, language);
   if (file.outcome == LexedFile::Outcome::kCantOpen) {
-    searchState.reporter.addExcluded("Excluded file " + path + " - can't open");
+    searchState.reporter.addExcluded(path, "can't open");
     return;
   }
   if (file.outcome == LexedFile::Outcome::kBinary) {
-    searchState.reporter.addExcluded("Excluded file " + path + " - binary (non-text)");
+    searchState.reporter.addExcluded(path, "binary (non-text)");
     return;
   }
   file.buffer->setFileIndex(fileIndex);
