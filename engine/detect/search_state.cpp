@@ -20,6 +20,7 @@ void resetSearchState() {
   s.windowMap.clear();
   s.groupOrder.clear();
   std::vector<const DupInfo*>().swap(s.groupOrder);
+  s.duplicatedLines = 0;
   s.groups.clear();
   resetReportWriter();
 }
@@ -65,9 +66,13 @@ void Reporter::addFragments(int32_t n) {
   tick();
 }
 
-void Reporter::addExcluded(std::string_view line) {
-  excludedList.append(line);
+void Reporter::addExcluded(const std::string& path, const char* reason,
+                           const std::string& original) {
+  excludedList += "Excluded file " + path + " - " + reason;
+  if (!original.empty())
+    excludedList += " " + original;
   excludedList.append("\r\n");
+  excludedFiles.push_back({path, reason, original});
   ++excludedCount;
   tick();
 }
@@ -99,6 +104,7 @@ void Reporter::resetRunState() {
   cancelled = false;
   statusPrefix.clear();
   excludedList.clear();
+  excludedFiles.clear();
   excludedCount = examinedCount = filesCollected = linesCollected = foldersScanned =
       fragmentsFound = 0;
   lastRefreshTick = 0;

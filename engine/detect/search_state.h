@@ -45,8 +45,9 @@ class Reporter {
   void addFiles(int32_t n);
   void addLines(int32_t n);
   void addFragments(int32_t n);
-  // Appends one excluded-file line (CR LF added) and counts it.
-  void addExcluded(std::string_view line);
+  // Counts one excluded file and appends its line, "Excluded file PATH - REASON[ ORIGINAL]" and
+  // CR LF, to the list; the parts are kept too, for the formats that give them as fields.
+  void addExcluded(const std::string& path, const char* reason, const std::string& original = {});
 
   // Refreshes the status when at least 1000 ms passed since the last refresh.
   void tick();
@@ -66,6 +67,15 @@ class Reporter {
   bool cancelled = false;
   std::string statusPrefix;
   std::string excludedList;
+  // The same files as excludedList, one entry each.
+  struct ExcludedFile {
+    std::string path;
+    // "extension unknown", "same name as", "can't open", "binary (non-text)" or "copy of".
+    const char* reason;
+    // The earlier file the reason names, or empty.
+    std::string original;
+  };
+  std::vector<ExcludedFile> excludedFiles;
   int32_t excludedCount = 0;
   int32_t examinedCount = 0;
   int32_t filesCollected = 0;
@@ -101,8 +111,10 @@ struct SearchState {
   // Group key -> group of similar fragments. Unordered: the report sorts the groups by a total
   // order, so the map's own order never shows.
   std::unordered_map<uint64_t, DupInfo> groups;
-  // The groups in report order.
+  // The groups in report order; a baseline's groups are not among them.
   std::vector<const DupInfo*> groupOrder;
+  // Source lines covered by at least one place of the reported groups.
+  int64_t duplicatedLines = 0;
 
   Reporter reporter;
 };
