@@ -1,7 +1,10 @@
 #include "engine/report/run_summary.h"
 
+#include <cstdio>
+
 #include "engine/collect/language.h"
 #include "engine/detect/search_state.h"
+#include "engine/report/report_format.h"
 
 namespace {
 
@@ -37,13 +40,14 @@ std::string settingsDump(const Settings& s) {
   return t;
 }
 
-std::string runSummary(const Reporter& r, const std::string& base) {
+std::string runSummary(const Reporter& r, const std::string& base, const std::string& extraLine) {
   std::string t = "Examined " + countPhrase(r.examinedCount, "file") + " in " +
                   countPhrase(r.foldersScanned, "folder") + ". " +
                   countPhrase(r.excludedCount, "file") + " excluded. \r\n";
   t += countPhrase(r.linesCollected, "line") + " processed in " +
        countPhrase(r.filesCollected, "file") + ". Found " +
        countPhrase(r.fragmentsFound, "similar fragment") + ".\r\n";
+  t += extraLine;
   t += "Time spent " + countPhrase((r.endTick - r.startTick) / 1000u, "second") + ".";
   if (!base.empty())
     t += " Base directory \"" + base + "\".";
@@ -53,4 +57,12 @@ std::string runSummary(const Reporter& r, const std::string& base) {
 
 std::string excludedBlock(int32_t excludedCount, const std::string& excludedList) {
   return "Excluded " + countPhrase(excludedCount, "file") + ":\r\n" + excludedList + "\r\n\r\n";
+}
+
+std::string duplicationLine(int64_t duplicatedLines, int64_t linesProcessed, double threshold) {
+  char text[160];
+  std::snprintf(text, sizeof text, "Duplicated lines: %lld of %lld (%.2f%%), threshold %g%%.\r\n",
+                static_cast<long long>(duplicatedLines), static_cast<long long>(linesProcessed),
+                duplicatedPercent(duplicatedLines, linesProcessed), threshold);
+  return text;
 }

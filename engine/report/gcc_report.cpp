@@ -1,0 +1,40 @@
+#include "engine/report/gcc_report.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/detect/dup_info.h"
+#include "engine/detect/search_state.h"
+
+namespace {
+
+class GccReport : public ReportFormat {
+ public:
+  // The lines are the whole document: no summary, so a log matcher sees nothing else.
+  void writeSummary(const ReportSummary&) override {}
+
+  void writeGroup(const DupInfo& group) override {
+    std::vector<FileStr> places = group.places;
+    std::sort(places.begin(), places.end());
+    const std::string key = " [group " + groupKeyText(group) + "]\n";
+    const std::string others = std::to_string(places.size() - 1);
+    std::string text;
+    for (size_t i = 0; i < places.size(); ++i) {
+      const FileStr& p = places[i];
+      text += searchState.fileList[p.fileIndex].path + ":" + std::to_string(p.lineNo) + ":1: ";
+      text += i == 0 ? "warning: duplicated code, " : "note: duplicate of the code above, ";
+      text += std::to_string(p.lineSpan) + " lines";
+      if (i == 0)
+        text += ", also in " + others + (places.size() == 2 ? " other place" : " other places");
+      text += key;
+    }
+    searchState.reporter.write(text);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ReportFormat> makeGccReport() {
+  return std::make_unique<GccReport>();
+}

@@ -1,0 +1,53 @@
+// The report's formats. A search orders its groups once; each format is one writer over them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct DupInfo;
+class Reporter;
+
+enum : uint8_t { kReportText = 0, kReportJson = 1, kReportSarif = 2, kReportGcc = 3 };
+
+// What a report says besides its groups, known once the collecting phase is over.
+struct ReportSummary {
+  const Reporter* reporter = nullptr;
+  std::string baseDirectory;
+  // Groups in the report, after the baseline took its share out.
+  int64_t groupCount = 0;
+  // Groups left out because the baseline holds their key.
+  int64_t baselineGroups = 0;
+  // Source lines covered by at least one reported place, and their share of the lines processed.
+  int64_t duplicatedLines = 0;
+  double duplicatedPercent = 0.0;
+  // The percentage above which the run fails; negative when none was set.
+  double threshold = -1.0;
+  // The text report lists the excluded files only when asked to.
+  bool listExcludedFiles = false;
+};
+
+class ReportFormat {
+ public:
+  virtual ~ReportFormat() = default;
+  // Called once, after the collecting phase.
+  virtual void writeSummary(const ReportSummary& summary) = 0;
+  // Called for each group, in report order.
+  virtual void writeGroup(const DupInfo& group) = 0;
+  // Called after the last group, so that a document can be closed.
+  virtual void finish() {}
+};
+
+// The writer for a format value above; the text report for any other value.
+std::unique_ptr<ReportFormat> makeReportFormat(uint8_t format);
+
+// A group's content key as 16 lower-case hex digits: the key reports, fingerprints and baselines
+// share.
+std::string groupKeyText(const DupInfo& group);
+
+// The source lines covered by at least one place of the groups, each line counted once.
+int64_t coveredLines(const std::vector<const DupInfo*>& groups);
+
+// The duplicated lines as a percentage of the lines processed; 0 when no line was processed.
+double duplicatedPercent(int64_t duplicatedLines, int64_t linesProcessed);
