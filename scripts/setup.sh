@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ git zlib1g-dev libgtest-dev qt6-base-dev clang libclang-rt-14-dev
-          pkg-config libgit2-dev nlohmann-json3-dev python3-jsonschema)
+          pkg-config libgit2-dev nlohmann-json3-dev python3-jsonschema libicu72)
 
 missing=()
 for p in "${packages[@]}"; do
