@@ -1,16 +1,22 @@
 #include "engine/detect/search_driver.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <unordered_set>
 
 #include "engine/collect/file_scanner.h"
 #include "engine/detect/search_state.h"
+#include "engine/report/baseline.h"
 #include "engine/report/fatal_error.h"
-#include "engine/report/report_writer.h"
+#include "engine/report/report_format.h"
 #include "engine/report/run_summary.h"
 #include "platform/clock.h"
 
 namespace {
+
+// The writer of the report in progress: made when collecting ends, used by the reporting phase.
+std::unique_ptr<ReportFormat> activeFormat;
 
 unsigned char upperAscii(unsigned char c) {
   return c >= 'a' && c <= 'z' ? c - 32 : c;
@@ -46,15 +52,38 @@ std::string commonBaseDirectory(const std::vector<FileDetails>& files) {
   return p;
 }
 
+// Takes the groups whose keys the baseline holds out of the report order and their fragments out
+// of the count; returns how many groups went.
+int64_t applyBaseline(const std::unordered_set<uint64_t>& keys) {
+  SearchState& s = searchState;
+  const auto known = [&](const DupInfo* g) {
+    if (!keys.contains(g->fullKey()))
+      return false;
+    s.reporter.fragmentsFound -= g->fragments;
+    return true;
+  };
+  return static_cast<int64_t>(std::erase_if(s.groupOrder, known));
+}
+
 int32_t collect(const Settings& settings) {
   SearchState& s = searchState;
   Reporter& r = s.reporter;
   resetSearchState();
-  if (settings.showSettings)
+  activeFormat = makeReportFormat(settings.reportFormat);
+  // The other formats are documents of their own: the text dump would only break them.
+  if (settings.showSettings && settings.reportFormat == kFormatText)
     r.writeLine(settingsDump(settings));
   // The ring keeps 64 lines, so a window can hold at most 63.
   if (settings.matchLines >= 64)
     fatalError("Too large minimal lines number");
+  // Read before the walk: a search whose baseline is unusable would end in a report that looks
+  // clean only because nothing was compared with it.
+  std::unordered_set<uint64_t> baseline;
+  std::string reason;
+  if (!settings.baselineFile.empty() && !loadBaseline(settings.baselineFile, baseline, reason)) {
+    fatalError("Can't use baseline file \"%s\": %s\n", settings.baselineFile.c_str(),
+               reason.c_str());
+  }
   r.startTick = platform::tickCount();
   { FileScanner scanner(settings); }
   if (r.isCancelled())
@@ -66,25 +95,41 @@ int32_t collect(const Settings& settings) {
   std::sort(s.groupOrder.begin(), s.groupOrder.end(),
             [](const DupInfo* a, const DupInfo* b) { return groupBefore(*a, *b); });
 
+  ReportSummary summary;
+  summary.baselineGroups = applyBaseline(baseline);
+  s.duplicatedLines = coveredLines(s.groupOrder);
+
   baseDirectory = commonBaseDirectory(s.fileList);
   r.endTick = platform::tickCount();
-  r.write(runSummary(r, baseDirectory));
-  if (settings.listExcludedFiles && r.excludedCount > 0) {
-    r.write(excludedBlock(r.excludedCount, r.excludedList));
-  }
+  summary.reporter = &r;
+  summary.baseDirectory = baseDirectory;
+  summary.groupCount = static_cast<int64_t>(s.groupOrder.size());
+  summary.duplicatedLines = s.duplicatedLines;
+  summary.duplicatedPercent = duplicatedPercent(s.duplicatedLines, r.linesCollected);
+  summary.threshold = settings.threshold;
+  summary.listExcludedFiles = settings.listExcludedFiles != 0;
+  activeFormat->writeSummary(summary);
   return kSearchOk;
 }
 
 int32_t report() {
   for (const DupInfo* group : searchState.groupOrder) {
+    // A cancelled report stays unfinished: a closed document would pass for a whole one.
     if (searchState.reporter.isCancelled())
-      break;
-    writeGroup(*group);
+      return kSearchOk;
+    activeFormat->writeGroup(*group);
   }
+  activeFormat->finish();
   return kSearchOk;
 }
 
 }  // namespace
+
+bool thresholdExceeded(const Settings& settings) {
+  return settings.threshold >= 0 &&
+         duplicatedPercent(searchState.duplicatedLines, searchState.reporter.linesCollected) >
+             settings.threshold;
+}
 
 int32_t runSearch(const Settings& settings, int32_t phase) {
   try {

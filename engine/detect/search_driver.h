@@ -16,3 +16,7 @@ enum : int32_t { kPhaseCollect = 1, kPhaseReport = 2 };
 // Phase 1 resets the search state, collects, reads and matches every file, orders the groups and
 // writes the run summary. Phase 2 writes the groups. Call phase 2 only after phase 1 returned 0.
 int32_t runSearch(const Settings& settings, int32_t phase);
+
+// After a complete report: true when a threshold is set and the source lines covered by the
+// reported groups exceed that percentage of the lines processed.
+bool thresholdExceeded(const Settings& settings);
