@@ -1,6 +1,7 @@
-// The console's run step: the dump mode, or one search in its two phases.
+// The console's run step: the dump mode, or one search in its two phases. Returns the exit
+// status: 1 when a threshold is set and the report's duplicated lines exceed it, else 0.
 #pragma once
 
 #include "config/settings.h"
 
-void runConsole(const Settings& settings);
+int runConsole(const Settings& settings);

@@ -42,11 +42,21 @@ class ConsoleTarget : public ReportTarget {
 };
 
 ConsoleTarget target;
+bool headerWritten = false;
+
+// The header goes to the console, never into the report file, and before any usage text. The
+// formats for other programs leave it out, so that their output is the document alone.
+void writeHeader() {
+  if (!headerWritten)
+    target.write(reportHeader());
+  headerWritten = true;
+}
 
 // Help and parse errors print the usage text and end with the code as exit status; an error also
 // says on standard error what was wrong, since the usage text alone does not. The header line is
 // already out, so --version has nothing more to print.
 int32_t printUsageAndExit(Settings&, int32_t code, const char*) {
+  writeHeader();
   if (code == kParseVersion)
     std::exit(0);
   std::fputs(kUsageText, stdout);
@@ -72,15 +82,20 @@ void printFatalError(const char* message) {
 }
 
 // One blank before each argument; an argument holding a blank goes between double quotes, so the
-// parser reads it back as one token.
+// parser reads it back as one token. For a long option only the value after '=' is quoted: a
+// token that begins with a quote is a search path.
 std::string joinArguments(int argc, char** argv) {
   std::string text;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     text += ' ';
-    if (arg.find(' ') != std::string_view::npos) {
+    const size_t blank = arg.find(' ');
+    if (blank != std::string_view::npos) {
+      const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
+      const size_t open = equals < blank ? equals + 1 : 0;
+      text += arg.substr(0, open);
       text += '"';
-      text += arg;
+      text += arg.substr(open);
       text += '"';
     } else {
       text += arg;
@@ -97,13 +112,12 @@ int main(int argc, char** argv) {
   setFatalErrorHook(printFatalError);
   setParseErrorHook(printUsageAndExit);
 
-  // The header always goes to the console, never into the report file.
-  target.write(reportHeader());
-
   Settings settings;
   settings.reset();
   const std::string commandLine = joinArguments(argc, argv);
   parseCommandLine(settings, commandLine.c_str(), false);
+  if (settings.reportFormat == kFormatText)
+    writeHeader();
 
   if (!settings.outputFile.empty()) {
     FILE* file = std::fopen(settings.outputFile.c_str(), "wb");
@@ -114,7 +128,7 @@ int main(int argc, char** argv) {
   }
   target.statusOnTerminal = isatty(STDERR_FILENO) != 0;
 
-  runConsole(settings);
+  const int status = runConsole(settings);
 
   target.eraseStatus();
   // A report that did not reach its file (a full disk, a closed pipe) must not end as a success.
@@ -127,5 +141,5 @@ int main(int argc, char** argv) {
   } else if (failed) {
     fatalError("Can't write output channel\n");
   }
-  return 0;
+  return status;
 }

@@ -211,8 +211,8 @@ TEST_F(FormatTest, SarifPassesTheMultitoolWithoutErrorOrWarning) {
   ASSERT_EQ(runFmat({"-r", "--format=sarif", "-o", sarif, "."}, dir.path()).status, 0);
   const std::string log = out.path() + "validation.sarif";
   const std::string cmd = std::string("'") + tool + "' validate --level \"Error;Warning\" -o '" +
-                          log + "' '" + sarif + "' > /dev/null 2>&1";
-  std::system(cmd.c_str());
+                          log + "' '" + sarif + "' > '" + out.path() + "validate.txt' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(out.path() + "validate.txt");
   const Json validation = Json::parse(readFile(log));
   const Json& results = validation["runs"][0]["results"];
   EXPECT_TRUE(results.empty()) << results.dump(1);

@@ -11,11 +11,14 @@ scripts/setup.sh
 # The SARIF reports are checked by the SARIF multitool (from npm, a self-contained program that
 # needs libicu), kept in a cache folder outside the repository and fetched once per version.
 multitool_dir=${XDG_CACHE_HOME:-$HOME/.cache}/fragmatch/sarif-multitool-5.7.0
-if [ ! -x "$multitool_dir/node_modules/.bin/sarif-multitool" ]; then
+# The program itself: the npm wrapper passes its arguments through a shell, which splits "A;B".
+multitool=$multitool_dir/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool
+if [ ! -x "$multitool" ]; then
   npm install --prefix "$multitool_dir" --no-audit --no-fund @microsoft/sarif-multitool@5.7.0 \
     > /dev/null
+  chmod u+x "$multitool"
 fi
-export FMAT_SARIF_MULTITOOL="$multitool_dir/node_modules/.bin/sarif-multitool"
+export FMAT_SARIF_MULTITOOL=$multitool
 
 started=$SECONDS
 jobs=$(nproc 2>/dev/null || echo 2)

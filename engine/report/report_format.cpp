@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "config/settings.h"
 #include "engine/detect/dup_info.h"
 #include "engine/detect/search_state.h"
 #include "engine/report/gcc_report.h"
@@ -37,11 +38,11 @@ class TextReport : public ReportFormat {
 
 std::unique_ptr<ReportFormat> makeReportFormat(uint8_t format) {
   switch (format) {
-    case kReportJson:
+    case kFormatJson:
       return makeJsonReport();
-    case kReportSarif:
+    case kFormatSarif:
       return makeSarifReport();
-    case kReportGcc:
+    case kFormatGcc:
       return makeGccReport();
     default:
       return std::make_unique<TextReport>();

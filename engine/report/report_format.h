@@ -9,8 +9,6 @@
 struct DupInfo;
 class Reporter;
 
-enum : uint8_t { kReportText = 0, kReportJson = 1, kReportSarif = 2, kReportGcc = 3 };
-
 // What a report says besides its groups, known once the collecting phase is over.
 struct ReportSummary {
   const Reporter* reporter = nullptr;
@@ -39,7 +37,7 @@ class ReportFormat {
   virtual void finish() {}
 };
 
-// The writer for a format value above; the text report for any other value.
+// The writer for a report format (kFormat... of the settings); the text report for any other.
 std::unique_ptr<ReportFormat> makeReportFormat(uint8_t format);
 
 // A group's content key as 16 lower-case hex digits: the key reports, fingerprints and baselines

@@ -76,6 +76,7 @@ class SarifReport : public ReportFormat {
     const Json driver = {{"name", "Fragmatch"},
                          {"version", FMAT_VERSION "." FMAT_BUILD_NUMBER_TEXT},
                          {"semanticVersion", FMAT_VERSION},
+                         {"informationUri", FMAT_INFORMATION_URI},
                          {"rules", Json::array({rule()})}};
     const Json head = {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
                        {"version", "2.1.0"},
