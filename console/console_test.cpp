@@ -198,6 +198,13 @@ TEST(ConsoleStartTest, ExitStatusesAndUsage) {
       {{"--format=xml", "x"},
        -9,
        "fmat: --format: invalid value \"xml\" (accepted: text, json, sarif or gcc)\n"},
+      {{"--threshold=abc", "x"},
+       -9,
+       "fmat: --threshold: invalid value \"abc\" (accepted: a percentage from 0 to 100)\n"},
+      {{"--exclude=", "x"},
+       -9,
+       "fmat: --exclude: invalid value \"\" (accepted: a pattern of *, ? and ** (any run of "
+       "folders))\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.args.empty() ? "(none)" : row.args[0]);

@@ -327,3 +327,57 @@ TEST_F(GateTest, AnUnusableBaselineIsAFatalError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first line of the run summary.
+std::string examinedLine(const std::string& report) {
+  const size_t at = report.find("Examined ");
+  return at == std::string::npos ? "" : report.substr(at, report.find('\r', at) - at);
+}
+
+TEST(PassedOverTest, ExcludePatternsBelowTheSearchPath) {
+  TempDir dir;
+  dir.write("src/a.c", "int a;\n");
+  dir.write("src/gen/g.c", "int g;\n");
+  dir.write("src/lib/gen/deep/h.c", "int h;\n");
+  dir.write("src/lib/l.c", "int l;\n");
+  dir.write("src/lib/notes.txt", "notes\n");
+  dir.write("src/lib/data.bin", "x\n");
+  const auto r = runFmat(
+      {"-rv", "--exclude=**/gen", "--exclude=lib/*.txt", "--exclude=*.bin", dir.path() + "src"});
+  EXPECT_EQ(r.status, 0);
+  // a.c, l.c and data.bin (which only matches at the top) in src and lib; the gen folders are
+  // not entered, so not counted either.
+  EXPECT_EQ(examinedLine(r.out), "Examined 3 files in 2 folders. 1 file excluded. ");
+  EXPECT_EQ(r.out.find("gen/"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("notes.txt"), std::string::npos) << r.out;
+}
+
+TEST(PassedOverTest, GitignoreNestedAndNegated) {
+  TempDir dir;
+  const std::string root = dir.path();
+  ASSERT_EQ(std::system(("git init -q '" + root + "'").c_str()), 0);
+  dir.write(".gitignore", "build/\n*.log.c\n");
+  dir.write("src/.gitignore", "gen_*.c\n!gen_keep.c\n");
+  dir.write("src/gen_a.c", "int a;\n");
+  dir.write("src/gen_keep.c", "int k;\n");
+  dir.write("src/main.c", "int m;\n");
+  dir.write("src/x.log.c", "int x;\n");
+  dir.write("build/out.c", "int o;\n");
+
+  const auto r = runFmat({"-rv", "--gitignore", "."}, root);
+  EXPECT_EQ(r.status, 0);
+  // The root's .gitignore and the files gen_keep.c and main.c; build/ and .git/ are not entered.
+  EXPECT_EQ(examinedLine(r.out), "Examined 4 files in 2 folders. 2 files excluded. ") << r.out;
+  for (const char* name : {"gen_a.c", "x.log.c", "out.c", ".git/"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(r.out.find(name), std::string::npos) << r.out;
+  }
+  // Without the option everything is searched, git's own folder included.
+  const auto all = runFmat({"-rv", "."}, root);
+  EXPECT_NE(all.out.find(".git/"), std::string::npos);
+  EXPECT_NE(examinedLine(all.out), examinedLine(r.out));
+}
+
+}  // namespace

@@ -52,6 +52,7 @@ void FileScanner::expandSearchPath(const std::string& path) {
   const std::string folder = full.substr(0, split);
   // Empty when the path ends in '/' but names no folder: a pattern that matches nothing.
   const std::string pattern = full.substr(split);
+  ignoreRules.setRoot(folder);
   walkFolder(Pass::kFiles, pattern, folder);
   if (cfg.recurse)
     walkFolder(Pass::kFolders, pattern, folder);
@@ -85,6 +86,8 @@ void FileScanner::walkSubfolders(const std::string& pattern, const std::string& 
       return;
     if (!entry.isFolder || isDotEntry(entry.name))
       continue;
+    if (ignoreRules.active() && ignoreRules.skips(folder + entry.name, true))
+      continue;
     descend(pattern, folder + entry.name + '/');
   }
 }
@@ -108,8 +111,23 @@ void FileScanner::descend(const std::string& pattern, const std::string& folder)
     examineFiles(folder, entries, &pattern);
 }
 
-void FileScanner::examineFiles(const std::string& folder, const Entries& entries,
+FileScanner::Entries FileScanner::withoutIgnored(const std::string& folder,
+                                                 const Entries& entries) const {
+  Entries kept;
+  for (const platform::FolderEntry& entry : entries) {
+    if (entry.isFolder || !ignoreRules.skips(folder + entry.name, false))
+      kept.push_back(entry);
+  }
+  return kept;
+}
+
+void FileScanner::examineFiles(const std::string& folder, const Entries& listed,
                                const std::string* pattern) {
+  // Ignored files are not examined, not counted and not read ahead.
+  Entries kept;
+  if (ignoreRules.active())
+    kept = withoutIgnored(folder, listed);
+  const Entries& entries = ignoreRules.active() ? kept : listed;
   std::vector<ReadAhead::Planned> planned;
   for (const platform::FolderEntry& entry : entries) {
     if (entry.isFolder || (pattern && !platform::wildcardMatch(*pattern, entry.name)))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "engine/collect/ignore_rules.h"
 #include "engine/normalize/read_ahead.h"
 #include "platform/fs.h"
 
@@ -29,8 +30,13 @@ class FileScanner : public CfgUser {
   // names match it. REQUIRES: this is the folder's first file pass of the search.
   void examineFiles(const std::string& folder, const Entries& entries, const std::string* pattern);
 
+  // The entries of `folder` that the ignore rules leave to the walk.
+  Entries withoutIgnored(const std::string& folder, const Entries& entries) const;
+
   // Identities of the folders from the search path's folder down to the one being walked.
   std::vector<platform::FolderId> descentPath;
+  // --exclude patterns and git's ignore rules.
+  IgnoreRules ignoreRules{cfg.excludePatterns, cfg.gitignore != 0};
   // Reads a folder's files ahead while the walk matches the ones before them.
   ReadAhead readAhead{cfg};
 };
