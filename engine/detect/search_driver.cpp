@@ -17,6 +17,17 @@ namespace {
 
 // The writer of the report in progress: made when collecting ends, used by the reporting phase.
 std::unique_ptr<ReportFormat> activeFormat;
+// What the last collecting phase found, kept so that its report can be written again in another
+// format; complete only once the reporting phase ran to its end.
+ReportSummary lastSummary;
+bool lastReportComplete = false;
+
+// Collects report text in a string.
+class StringTarget : public ReportTarget {
+ public:
+  void write(std::string_view text) override { this->text.append(text); }
+  std::string text;
+};
 
 unsigned char upperAscii(unsigned char c) {
   return c >= 'a' && c <= 'z' ? c - 32 : c;
@@ -69,6 +80,7 @@ int32_t collect(const Settings& settings) {
   SearchState& s = searchState;
   Reporter& r = s.reporter;
   resetSearchState();
+  lastReportComplete = false;
   activeFormat = makeReportFormat(settings.reportFormat);
   // The other formats are documents of their own: the text dump would only break them.
   if (settings.showSettings && settings.reportFormat == kFormatText)
@@ -109,6 +121,7 @@ int32_t collect(const Settings& settings) {
   summary.threshold = settings.threshold;
   summary.listExcludedFiles = settings.listExcludedFiles != 0;
   activeFormat->writeSummary(summary);
+  lastSummary = summary;
   return kSearchOk;
 }
 
@@ -120,6 +133,7 @@ int32_t report() {
     activeFormat->writeGroup(*group);
   }
   activeFormat->finish();
+  lastReportComplete = true;
   return kSearchOk;
 }
 
@@ -131,15 +145,37 @@ bool thresholdExceeded(const Settings& settings) {
              settings.threshold;
 }
 
+std::string lastReportAs(uint8_t format) {
+  if (!lastReportComplete)
+    return {};
+  Reporter& r = searchState.reporter;
+  StringTarget text;
+  // The front end's target comes back however the writing ends.
+  struct Swap {
+    Reporter& r;
+    ReportTarget* shown;
+    ~Swap() { r.target = shown; }
+  } swap{r, r.target};
+  r.target = &text;
+  const std::unique_ptr<ReportFormat> writer = makeReportFormat(format);
+  writer->writeSummary(lastSummary);
+  for (const DupInfo* group : searchState.groupOrder)
+    writer->writeGroup(*group);
+  writer->finish();
+  return std::move(text.text);
+}
+
 int32_t runSearch(const Settings& settings, int32_t phase) {
   try {
     return phase == kPhaseCollect ? collect(settings) : report();
   } catch (const std::bad_alloc&) {
+    lastReportComplete = false;
     resetSearchState();
     searchState.reporter.writeLine(
         "No enough memory to finish this search.\r\n"
         "Close some applications or increase page file size and try again.");
   } catch (...) {
+    lastReportComplete = false;
     resetSearchState();
     searchState.reporter.writeLine("File access denied. Search cancelled.");
   }

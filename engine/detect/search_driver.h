@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "config/settings.h"
 
@@ -20,3 +21,7 @@ int32_t runSearch(const Settings& settings, int32_t phase);
 // After a complete report: true when a threshold is set and the source lines covered by the
 // reported groups exceed that percentage of the lines processed.
 bool thresholdExceeded(const Settings& settings);
+
+// The last search's report once more, in a report format (kFormat...), for a front end that saves
+// it as a document; empty when the last search did not complete its report.
+std::string lastReportAs(uint8_t format);
