@@ -1,0 +1,86 @@
+#include "gui/place_opener.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+// The number of a place list whose digits cover column, else the list's first number.
+int numberAt(const QString& list, int column, int offset) {
+  static const QRegularExpression kNumber("[0-9]+");
+  int first = 0;
+  for (auto it = kNumber.globalMatch(list); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const int value = m.captured().toInt();
+    if (first == 0)
+      first = value;
+    const int start = offset + static_cast<int>(m.capturedStart());
+    if (column >= start && column <= start + static_cast<int>(m.capturedLength()))
+      return value;
+  }
+  return first;
+}
+
+const QString kListMark = ", line(s) ";
+
+}  // namespace
+
+std::optional<ReportPlace> placeAt(const QStringList& lines, int row, int column,
+                                   const QString& baseDirectory) {
+  if (row < 0 || row >= lines.size())
+    return std::nullopt;
+  const QString& line = lines[row];
+  static const QRegularExpression kCompiler("^(.+)\\(([0-9]+)\\) (begin|end) ");
+  static const QRegularExpression kGcc("^(.+):([0-9]+):[0-9]+: (warning|note): ");
+  static const QRegularExpression kWrapped("^ +[0-9][0-9 .]*$");
+  QRegularExpressionMatch m = kCompiler.match(line);
+  if (!m.hasMatch())
+    m = kGcc.match(line);
+  if (m.hasMatch())
+    return ReportPlace{m.captured(1), m.captured(2).toInt()};
+
+  int listRow = row;
+  if (kWrapped.match(line).hasMatch()) {
+    // Only the first line of a wrapped list names the file.
+    while (listRow > 0 && kWrapped.match(lines[listRow]).hasMatch())
+      --listRow;
+  }
+  const QString& head = lines[listRow];
+  const int mark = static_cast<int>(head.lastIndexOf(kListMark));
+  if (mark <= 0)
+    return std::nullopt;
+  const int listStart = mark + static_cast<int>(kListMark.size());
+  const int lineNumber =
+      listRow == row ? numberAt(head.mid(listStart), column, listStart) : numberAt(line, column, 0);
+  if (lineNumber <= 0)
+    return std::nullopt;
+  return ReportPlace{baseDirectory + head.left(mark), lineNumber};
+}
+
+std::optional<EditorCommand> editorCommand(const ReportPlace& place,
+                                           const std::function<QString(const char*)>& env,
+                                           const std::function<bool(const QString&)>& onPath) {
+  QString editor = env("VISUAL");
+  if (editor.trimmed().isEmpty())
+    editor = env("EDITOR");
+  QStringList words = editor.split(' ', Qt::SkipEmptyParts);
+  if (words.isEmpty())
+    return std::nullopt;
+  EditorCommand command;
+  command.program = words.takeFirst();
+  command.arguments = words;
+  command.arguments << "+" + QString::number(place.line) << place.path;
+  // These draw on a terminal and have no window of their own.
+  static const QStringList kTerminalEditors = {
+      "vi", "vim", "nvim", "view", "nano", "pico", "micro",     "joe",     "jed",
+      "ne", "mg",  "hx",   "kak",  "ed",   "ex",   "vim.basic", "vim.tiny"};
+  if (kTerminalEditors.contains(QFileInfo(command.program).fileName())) {
+    QString terminal = env("TERMINAL");
+    if (terminal.isEmpty())
+      terminal = onPath("x-terminal-emulator") ? "x-terminal-emulator" : "xterm";
+    command.arguments.prepend(command.program);
+    command.arguments.prepend("-e");
+    command.program = terminal;
+  }
+  return command;
+}

@@ -1,0 +1,33 @@
+// Opening a place that the report names in the user's editor, at its line.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+struct ReportPlace {
+  QString path;
+  int line = 0;
+};
+
+// The place that line `row` of the report names: "path, line(s) 12 40" with the path below
+// baseDirectory (a wrapped line " 58 61" of such a list belongs to the file above it), "path(12)
+// begin ..." of the compiler-like report, or "path:12:1: warning: ...". Of several numbers, the
+// one at `column` is taken, else the first. Nothing for any other line.
+std::optional<ReportPlace> placeAt(const QStringList& lines, int row, int column,
+                                   const QString& baseDirectory);
+
+struct EditorCommand {
+  QString program;
+  QStringList arguments;
+};
+
+// The command that opens place in $VISUAL, else $EDITOR: the variable's words (so that
+// "emacsclient -n" works), then "+LINE" and the path, each a separate argument, never a shell
+// string. A terminal editor (vi, nano...) runs inside $TERMINAL, else x-terminal-emulator when it
+// is on the PATH, else xterm. Nothing when neither variable is set: the desktop's default
+// application then opens the file.
+std::optional<EditorCommand> editorCommand(const ReportPlace& place,
+                                           const std::function<QString(const char*)>& env,
+                                           const std::function<bool(const QString&)>& onPath);
