@@ -40,6 +40,7 @@
 #include "gui/home_page.h"
 #include "gui/language_list.h"
 #include "gui/options_dialog.h"
+#include "gui/place_opener.h"
 #include "gui/program_files.h"
 #include "gui/rtf_writer.h"
 #include "gui/settings_store.h"
@@ -48,6 +49,8 @@ namespace {
 
 constexpr char kRichTextFilter[] = "Rich Text Files (*.rtf)";
 constexpr char kPlainTextFilter[] = "Text Files (*.txt)";
+constexpr char kJsonFilter[] = "JSON Files (*.json)";
+constexpr char kSarifFilter[] = "SARIF Files (*.sarif)";
 constexpr char kHelpFolder[] = "fmat-help/";
 
 // The window ring holds 64 lines, so a window can span at most 63 of them.
@@ -169,6 +172,7 @@ void TfrmFMAT::createControls() {
   memReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   memReport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   memReport->setFont(designFont());
+  new PlaceOpener(memReport);
   // Keep a found occurrence as visible as it is with focus, for when the find dialog has it.
   QPalette palette = memReport->palette();
   palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -254,12 +258,16 @@ void TfrmFMAT::createDialogs() {
   SaveDialog->setObjectName("SaveDialog");
   SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog->setFileMode(QFileDialog::AnyFile);
-  SaveDialog->setNameFilters({kRichTextFilter, kPlainTextFilter});
+  SaveDialog->setNameFilters({kRichTextFilter, kPlainTextFilter, kJsonFilter, kSarifFilter});
   SaveDialog->selectNameFilter(kRichTextFilter);
   SaveDialog->setDefaultSuffix("rtf");
   // The added extension follows the chosen kind, so "report" saved as text is "report.txt".
   connect(SaveDialog, &QFileDialog::filterSelected, this, [this](const QString& filter) {
-    SaveDialog->setDefaultSuffix(filter == kPlainTextFilter ? "txt" : "rtf");
+    const char* suffix = filter == kPlainTextFilter ? "txt"
+                         : filter == kJsonFilter    ? "json"
+                         : filter == kSarifFilter   ? "sarif"
+                                                    : "rtf";
+    SaveDialog->setDefaultSuffix(suffix);
   });
 
   FindDialog1 = new FindDialog(this);
@@ -527,7 +535,25 @@ void TfrmFMAT::FileSaveAsClick() {
   const QStringList files = SaveDialog->selectedFiles();
   if (files.isEmpty())
     return;
-  saveReport(files.first(), SaveDialog->selectedNameFilter() == kPlainTextFilter);
+  const QString filter = SaveDialog->selectedNameFilter();
+  if (filter == kJsonFilter || filter == kSarifFilter) {
+    saveDocument(files.first(), filter == kJsonFilter ? kFormatJson : kFormatSarif);
+    return;
+  }
+  saveReport(files.first(), filter == kPlainTextFilter);
+}
+
+bool TfrmFMAT::saveDocument(const QString& fileName, uint8_t format) {
+  // Written from the search's groups, not from the view's text, which the other formats share
+  // nothing with.
+  const std::string document = lastReportAs(format);
+  if (document.empty()) {
+    errorBox(this,
+             QString("Cannot save \"%1\".\nThere is no complete report to save.").arg(fileName));
+    return false;
+  }
+  return writeReportFile(fileName,
+                         QByteArray(document.data(), static_cast<qsizetype>(document.size())));
 }
 
 bool TfrmFMAT::saveReport(const QString& fileName, bool plainText) {
@@ -542,6 +568,10 @@ bool TfrmFMAT::saveReport(const QString& fileName, bool plainText) {
                                         reportFontRecord(memReport->font()).pointSize);
     bytes = QByteArray(rtf.data(), static_cast<qsizetype>(rtf.size()));
   }
+  return writeReportFile(fileName, bytes);
+}
+
+bool TfrmFMAT::writeReportFile(const QString& fileName, const QByteArray& bytes) {
   // Written aside and renamed, so a failed save never leaves half a report in place of a file.
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

@@ -18,6 +18,7 @@ class FindDialog;
 class GuiReportTarget;
 class HelpWindow;
 class QAction;
+class QByteArray;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -50,6 +51,8 @@ class TfrmFMAT : public QMainWindow {
   // Saves the report view's text: rich text unless `plainText`. False (after an error box) when
   // the file cannot be written.
   bool saveReport(const QString& fileName, bool plainText);
+  // Saves the last search's report as a JSON or SARIF document (kFormatJson, kFormatSarif).
+  bool saveDocument(const QString& fileName, uint8_t format);
 
  public slots:
   void btnRunClick();
@@ -78,6 +81,8 @@ class TfrmFMAT : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // Writes bytes to the file through a temporary file, or shows why it could not.
+  bool writeReportFile(const QString& fileName, const QByteArray& bytes);
   void createControls();
   void createMenus();
   void createDialogs();

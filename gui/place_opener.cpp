@@ -1,7 +1,15 @@
 #include "gui/place_opener.h"
 
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QUrl>
+
+#include "engine/detect/search_state.h"
+#include "gui/desktop_hooks.h"
 
 namespace {
 
@@ -83,4 +91,27 @@ std::optional<EditorCommand> editorCommand(const ReportPlace& place,
     command.program = terminal;
   }
   return command;
+}
+
+PlaceOpener::PlaceOpener(QPlainTextEdit* view) : QObject(view), view(view) {
+  view->viewport()->installEventFilter(this);
+}
+
+bool PlaceOpener::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonDblClick)
+    return QObject::eventFilter(watched, event);
+  const QTextCursor cursor = view->cursorForPosition(static_cast<QMouseEvent*>(event)->pos());
+  // The report's paths are the walk's bytes; the view shows them as the window read them.
+  const auto place = placeAt(view->toPlainText().split('\n'), cursor.blockNumber(),
+                             cursor.positionInBlock(), QString::fromLocal8Bit(baseDirectory));
+  if (!place)
+    return QObject::eventFilter(watched, event);
+  const auto command = editorCommand(
+      *place, [](const char* name) { return qEnvironmentVariable(name); },
+      [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
+  const bool opened = command ? startDetached(command->program, command->arguments)
+                              : openUrl(QUrl::fromLocalFile(place->path));
+  if (!opened)
+    errorBox(view, QString("Cannot open \"%1\".").arg(place->path));
+  return true;
 }

@@ -1,10 +1,13 @@
 // Opening a place that the report names in the user's editor, at its line.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+
+class QPlainTextEdit;
 
 struct ReportPlace {
   QString path;
@@ -31,3 +34,16 @@ struct EditorCommand {
 std::optional<EditorCommand> editorCommand(const ReportPlace& place,
                                            const std::function<QString(const char*)>& env,
                                            const std::function<bool(const QString&)>& onPath);
+
+// Watches a report view: a double click on a line that names a place opens that file at that line
+// (editorCommand, else the desktop's default application). Owned by the view.
+class PlaceOpener : public QObject {
+ public:
+  explicit PlaceOpener(QPlainTextEdit* view);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QPlainTextEdit* view;
+};

@@ -2,7 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+
+#include "gui/gui_test_support.h"
+#include "gui/main_window.h"
 
 namespace {
 
@@ -78,6 +92,111 @@ TEST(EditorCommand, ArgumentListsNeverAShellString) {
   // Neither variable: the desktop's default application opens the file instead.
   EXPECT_FALSE(editorCommand(
       place, [](const char*) { return QString(); }, [](const QString&) { return true; }));
+}
+
+// A search in the window, then its report saved as documents and its places opened.
+class ReportPlacesTest : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    savedVisual = qgetenv("VISUAL");
+    savedEditor = qgetenv("EDITOR");
+    qunsetenv("VISUAL");
+    qunsetenv("EDITOR");
+    QByteArray shared;
+    for (int i = 1; i <= 10; ++i)
+      shared += "total += values[" + QByteArray::number(i) + "] * " + QByteArray::number(i) + ";\n";
+    writeFile("tree/alpha.cpp", "int alpha;\n" + shared);
+    writeFile("tree/beta.cpp", shared + "int beta;\n");
+    window = std::make_unique<TfrmFMAT>();
+    window->show();
+    memReport = child<QPlainTextEdit>(window.get(), "memReport");
+    auto* editPath = child<QComboBox>(window.get(), "editPath");
+    editPath->setEditText(QString());
+    QTest::keyClicks(editPath, tempPath("tree"));
+    QTest::mouseClick(child<QPushButton>(window.get(), "btnRun"), Qt::LeftButton);
+  }
+
+  void TearDown() override {
+    window.reset();
+    restore("VISUAL", savedVisual);
+    restore("EDITOR", savedEditor);
+    GuiTest::TearDown();
+  }
+
+  static void restore(const char* name, const QByteArray& value) {
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
+  }
+
+  QByteArray saveAs(const QString& filter, const QString& name) {
+    const QString path = tempPath(name);
+    whenModalShown([filter, path](QWidget* dialog) {
+      auto* save = qobject_cast<QFileDialog*>(dialog);
+      ASSERT_NE(save, nullptr);
+      save->selectNameFilter(filter);
+      save->selectFile(path);
+      QMetaObject::invokeMethod(save, "accept");
+    });
+    child<QAction>(window.get(), "FileSaveAs")->trigger();
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+  }
+
+  void doubleClickLine(const QString& startsWith) {
+    const QTextDocument* doc = memReport->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+      if (!b.text().startsWith(startsWith))
+        continue;
+      QTextCursor cursor(b);
+      const QPoint at = memReport->cursorRect(cursor).center() + QPoint(2, 0);
+      QTest::mouseDClick(memReport->viewport(), Qt::LeftButton, {}, at);
+      return;
+    }
+    ADD_FAILURE() << "no line " << startsWith.toStdString();
+  }
+
+  std::unique_ptr<TfrmFMAT> window;
+  QPlainTextEdit* memReport = nullptr;
+  QByteArray savedVisual;
+  QByteArray savedEditor;
+};
+
+TEST_F(ReportPlacesTest, SaveAsJsonAndSarifWriteTheSearchsGroups) {
+  const QJsonObject json =
+      QJsonDocument::fromJson(saveAs("JSON Files (*.json)", "r.json")).object();
+  ASSERT_EQ(json["groups"].toArray().size(), 1);
+  const QJsonArray places = json["groups"].toArray()[0].toObject()["places"].toArray();
+  ASSERT_EQ(places.size(), 2);
+  EXPECT_EQ(places[0].toObject()["path"].toString(), tempPath("tree/alpha.cpp"));
+  EXPECT_EQ(places[1].toObject()["startLine"].toInt(), 1);
+
+  const QJsonObject sarif =
+      QJsonDocument::fromJson(saveAs("SARIF Files (*.sarif)", "r.sarif")).object();
+  EXPECT_EQ(sarif["version"].toString(), "2.1.0");
+  EXPECT_EQ(sarif["runs"].toArray()[0].toObject()["results"].toArray().size(), 1);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ReportPlacesTest, DoubleClickOpensThePlaceInTheEditor) {
+  qputenv("VISUAL", "myeditor --wait");
+  doubleClickLine("beta.cpp, line(s)");
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].program, "myeditor");
+  EXPECT_EQ(launches[0].arguments, QStringList({"--wait", "+1", tempPath("tree/beta.cpp")}));
+
+  // No editor named: the desktop's default application gets the file.
+  qunsetenv("VISUAL");
+  doubleClickLine("alpha.cpp, line(s)");
+  ASSERT_EQ(visited.size(), 1u);
+  EXPECT_EQ(visited[0], QUrl::fromLocalFile(tempPath("tree/alpha.cpp")));
+
+  // Lines that name no place open nothing.
+  doubleClickLine("Found 2 similar");
+  EXPECT_EQ(launches.size() + visited.size(), 2u);
 }
 
 }  // namespace
