@@ -4,7 +4,49 @@
 
 #include <utility>
 
+#include "engine/report/fatal_error.h"
+#include "platform/shared_library.h"
+
 namespace {
+
+// The libgit2 calls the rules make, loaded on first use (see the build file for why).
+struct Git {
+  decltype(&git_libgit2_init) init;
+  decltype(&git_libgit2_shutdown) shutdown;
+  decltype(&git_repository_open_ext) openExt;
+  decltype(&git_repository_workdir) workdir;
+  decltype(&git_repository_free) free;
+  decltype(&git_ignore_path_is_ignored) isIgnored;
+};
+
+// A run that asked for git's rules and cannot have them must not pass for one that applied them.
+[[noreturn]] void cannotLoad(const std::string& reason) {
+  fatalError("Can't load %s, which --gitignore needs: %s\n", FMAT_LIBGIT2_SONAME, reason.c_str());
+}
+
+const Git& git() {
+  static const Git table = [] {
+    std::string error;
+    void* library = platform::loadLibrary(FMAT_LIBGIT2_SONAME, error);
+    if (library == nullptr)
+      cannotLoad(error);
+    const auto symbol = [&](const char* name) {
+      void* address = platform::librarySymbol(library, name, error);
+      if (address == nullptr)
+        cannotLoad(error);
+      return address;
+    };
+    Git g;
+    g.init = reinterpret_cast<decltype(g.init)>(symbol("git_libgit2_init"));
+    g.shutdown = reinterpret_cast<decltype(g.shutdown)>(symbol("git_libgit2_shutdown"));
+    g.openExt = reinterpret_cast<decltype(g.openExt)>(symbol("git_repository_open_ext"));
+    g.workdir = reinterpret_cast<decltype(g.workdir)>(symbol("git_repository_workdir"));
+    g.free = reinterpret_cast<decltype(g.free)>(symbol("git_repository_free"));
+    g.isIgnored = reinterpret_cast<decltype(g.isIgnored)>(symbol("git_ignore_path_is_ignored"));
+    return g;
+  }();
+  return table;
+}
 
 // Matches pattern[p..] against path[s..]; memo remembers the pairs already known to fail, so that
 // patterns with many stars stay linear in pattern length times path length.
@@ -81,14 +123,14 @@ bool globMatch(std::string_view pattern, std::string_view path, bool isFolder) {
 IgnoreRules::IgnoreRules(std::vector<std::string> excludePatterns, bool gitignore)
     : patterns(std::move(excludePatterns)), useGit(gitignore) {
   if (useGit)
-    git_libgit2_init();
+    git().init();
 }
 
 IgnoreRules::~IgnoreRules() {
   if (!useGit)
     return;
-  git_repository_free(repo);
-  git_libgit2_shutdown();
+  git().free(repo);
+  git().shutdown();
 }
 
 void IgnoreRules::setRoot(const std::string& folder) {
@@ -98,14 +140,14 @@ void IgnoreRules::setRoot(const std::string& folder) {
   // Each search path may lie in a work tree of its own, or in none.
   if (!workTree.empty() && root.starts_with(workTree))
     return;
-  git_repository_free(repo);
+  git().free(repo);
   repo = nullptr;
   workTree.clear();
-  if (git_repository_open_ext(&repo, root.c_str(), 0, nullptr) != 0) {
+  if (git().openExt(&repo, root.c_str(), 0, nullptr) != 0) {
     repo = nullptr;
     return;
   }
-  const char* dir = git_repository_workdir(repo);  // null for a bare repository
+  const char* dir = git().workdir(repo);  // null for a bare repository
   if (dir != nullptr)
     workTree = dir;
   if (!workTree.empty() && workTree.back() != '/')
@@ -133,5 +175,5 @@ bool IgnoreRules::skips(const std::string& path, bool isFolder) const {
   if (isFolder)
     inTree += '/';
   int ignored = 0;
-  return git_ignore_path_is_ignored(&ignored, repo, inTree.c_str()) == 0 && ignored == 1;
+  return git().isIgnored(&ignored, repo, inTree.c_str()) == 0 && ignored == 1;
 }
