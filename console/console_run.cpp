@@ -13,11 +13,13 @@ int runConsole(const Settings& settings) {
   // The status line counts seconds from here.
   r.resetRunState();
   r.refreshStatus("Collecting data...");
+  // A search that ends early (out of memory) still exits with 0, as it always did; but a gate
+  // cannot be judged on an unfinished report, and a CI step must not pass on one.
+  const int unfinished = settings.threshold >= 0 ? 1 : 0;
   if (runSearch(settings, kPhaseCollect) != kSearchOk)
-    return 0;
+    return unfinished;
   r.refreshStatus("Reporting...");
-  // The gate is judged only on a complete report.
-  if (runSearch(settings, kPhaseReport) == kSearchOk && thresholdExceeded(settings))
-    return 1;
-  return 0;
+  if (runSearch(settings, kPhaseReport) != kSearchOk)
+    return unfinished;
+  return thresholdExceeded(settings) ? 1 : 0;
 }

@@ -86,4 +86,16 @@ TEST_F(MemoryLimitTest, ManyGroupsExhaustMemory) {
   }
 }
 
+// With a threshold the run is a gate, and a gate cannot pass on a search that never finished.
+TEST_F(MemoryLimitTest, AnUnfinishedSearchFailsTheThreshold) {
+  TempDir dir;
+  writeLines(dir.path() + "lines.txt", 600'000, nullptr);
+  RunOptions options;
+  options.addressSpaceLimit = 24u << 20;
+  options.timeoutSeconds = 300;
+  const RunResult r = testing_support::runFmat({"-1", "--threshold=100", dir.path()}, options);
+  EXPECT_TRUE(r.out.ends_with(kMemoryMessage)) << r.out;
+  EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace
