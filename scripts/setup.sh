@@ -2,7 +2,9 @@
 # Installs the Debian packages the build and the tests need. Does nothing when all are present.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ git zlib1g-dev libgtest-dev qt6-base-dev clang libclang-rt-14-dev)
+# poppler-utils: the window's print test reads the text of the PDF it printed.
+packages=(cmake ninja-build g++ git zlib1g-dev libgtest-dev qt6-base-dev clang libclang-rt-14-dev
+          poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do
