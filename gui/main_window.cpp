@@ -265,24 +265,25 @@ void TfrmFMAT::createDialogs() {
 }
 
 void TfrmFMAT::setupLayout() {
+  // Two rows of controls over the report. The run button stands beside the path box it runs on,
+  // which leaves the second row narrow enough for the window's smallest width.
   auto* firstRow = new QHBoxLayout;
   firstRow->addWidget(Label1);
   firstRow->addWidget(editPath, 1);
   firstRow->addWidget(btnPath);
+  firstRow->addWidget(btnRun);
 
   auto* secondRow = new QHBoxLayout;
   secondRow->addWidget(chkRecurse);
   secondRow->addStretch(1);
   secondRow->addWidget(Label2);
   secondRow->addWidget(cmbLang);
-  secondRow->addSpacing(12);
   secondRow->addWidget(btnAdvanced);
-  secondRow->addWidget(btnRun);
 
   // Both rows end in a button of one width, so the right edge lines up.
-  const int buttonWidth = std::max({btnPath->sizeHint().width(), btnRun->sizeHint().width(), 90});
-  btnPath->setFixedWidth(buttonWidth);
+  const int buttonWidth = std::max(btnRun->sizeHint().width(), btnAdvanced->sizeHint().width());
   btnRun->setFixedWidth(buttonWidth);
+  btnAdvanced->setFixedWidth(buttonWidth);
 
   auto* central = new QWidget;
   central->setObjectName("frmFMATClient");

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <string_view>
 
 #include "config/settings.h"
 #include "engine/report/fatal_error.h"
@@ -459,6 +460,25 @@ TEST_F(MainWindowTest, ReportReachesTheViewInPiecesAndCancelStopsBeforeTheNextGr
   EXPECT_TRUE(stBar->currentMessage().startsWith("Cancelled by user.  Folders "));
   EXPECT_EQ(memReport->toPlainText(), "");
   EXPECT_EQ(btnRun->text(), "&Go");
+}
+
+TEST_F(MainWindowTest, SmallestWindowShowsEveryControlWhole) {
+  window->resize(window->minimumSize());
+  ASSERT_EQ(window->size(), QSize(540, 300));
+  QApplication::processEvents();
+  const QRect client = window->centralWidget()->rect();
+  for (const char* name : {"Label1", "btnPath", "btnRun", "chkRecurse", "Label2", "cmbLang",
+                           "btnAdvanced", "editPath"}) {
+    SCOPED_TRACE(name);
+    auto* control = child<QWidget>(window.get(), name);
+    const QRect place(control->mapTo(window->centralWidget(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(client.contains(place));
+    if (std::string_view(name) != "editPath") {
+      EXPECT_GE(control->width(), control->sizeHint().width());
+    }
+  }
+  EXPECT_GE(child<QWidget>(window.get(), "editPath")->width(), 150);
+  EXPECT_GE(memReport->height(), 100);
 }
 
 }  // namespace
