@@ -550,7 +550,7 @@ bool TfrmFMAT::saveReport(const QString& fileName, bool plainText) {
   if (plainText) {
     bytes = QByteArray(report.data(), static_cast<qsizetype>(report.size()));
   } else {
-    const std::string rtf = rtfDocument(ReportView::toText(report), memReport->font().family(),
+    const std::string rtf = rtfDocument(memReport->textOf(report), memReport->font().family(),
                                         reportFontRecord(memReport->font()).pointSize);
     bytes = QByteArray(rtf.data(), static_cast<qsizetype>(rtf.size()));
   }

@@ -223,7 +223,7 @@ TEST_F(ReportCommandsTest, PrintWrapsLongLinesInsideThePageInTheFixedPitchFont) 
   printed.remove(blanks);
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
-    const QString text = ReportView::toText(line).remove(blanks);
+    const QString text = memReport->textOf(line).remove(blanks);
     EXPECT_TRUE(printed.contains(text)) << printed.toStdString();
   }
   reader.start("pdffonts", {pdf});

@@ -1,10 +1,11 @@
 // The report view: a read-only view of the report's bytes, fed while the report is written.
 //
 // A report is a byte string: quoted source lines come in whatever encoding their files use. The
-// view keeps those bytes and shows each byte as one character of the system's 8-bit code page
-// (Latin-1 when the system has none), so no byte is ever lost or replaced. Each line break (CR
-// LF, LF or a lone CR) ends one line of the view, and the first byte of every line is kept, so
-// every position in the view maps back to its byte: copying, saving and printing give back the
+// view keeps those bytes and shows each byte as one character of the system's 8-bit code page;
+// on a UTF-8 system, a run of bytes that is valid UTF-8 shows as its character and every other
+// byte as its Latin-1 character. No byte is ever lost or replaced. Each line break (CR LF, LF or
+// a lone CR) ends one line of the view, and the first byte of every line is kept, so every
+// position in the view maps back to its bytes: copying, saving and printing give back the
 // report's own bytes.
 //
 // Bytes arrive with appendBytes and reach the screen in pieces through showPending, each piece
@@ -42,8 +43,11 @@ class ReportView : public QPlainTextEdit {
   // The report's bytes between two positions of the view.
   std::string bytesBetween(int from, int to) const;
   std::string selectedBytes() const;
-  // `text` as the view shows it, character by character (line breaks kept as they are).
-  static QString toText(std::string_view text);
+  // `bytes` as the view shows them (line breaks kept as they are).
+  QString textOf(std::string_view text) const;
+  // Whether valid UTF-8 shows as its characters; from the system unless set. Set it before the
+  // report is shown.
+  void setUtf8(bool on) { utf8 = on; }
 
   // Prints the whole report in the view's font, long lines wrapped inside the page's margins.
   void printReport(QPagedPaintDevice* printer) const;
@@ -54,6 +58,9 @@ class ReportView : public QPlainTextEdit {
 
  private:
   size_t byteOffset(int position) const;
+  // The character that the bytes of `text` at `at` show as (`units` 2 for the two halves of one
+  // beyond 16 bits); returns how many bytes it takes, at least 1.
+  size_t decode(std::string_view text, size_t at, QChar out[2], int& units) const;
 
   std::string bytes;
   // Bytes [0, shown) are in the view.
@@ -62,4 +69,8 @@ class ReportView : public QPlainTextEdit {
   std::vector<size_t> lineStarts{0};
   // The shown part ends in a CR whose LF, if it comes, belongs to the same break.
   bool endsInCr = false;
+  // Offsets inside a line where a piece ended: no character was decoded across them, so none is
+  // when positions are mapped back.
+  std::vector<size_t> pieceEnds;
+  bool utf8;
 };

@@ -4,6 +4,7 @@
 #include <langinfo.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 namespace platform {
@@ -67,6 +68,11 @@ const ByteCharacters& systemByteCharacters() {
   static const ByteCharacters table =
       MB_CUR_MAX == 1 ? byteCharacters(nl_langinfo(CODESET)) : latin1();
   return table;
+}
+
+bool systemUsesUtf8() {
+  static const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  return utf8;
 }
 
 }  // namespace platform

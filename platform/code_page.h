@@ -1,4 +1,4 @@
-// The system's 8-bit code page, for showing byte strings as text without losing a byte.
+// The system's code page, for showing byte strings as text without losing a byte.
 #pragma once
 
 #include <array>
@@ -17,5 +17,8 @@ ByteCharacters byteCharacters(const char* codeSet);
 
 // The table of the current locale's code set (LC_CTYPE), read once.
 const ByteCharacters& systemByteCharacters();
+
+// True when the current locale's code set is UTF-8 (read once).
+bool systemUsesUtf8();
 
 }  // namespace platform
