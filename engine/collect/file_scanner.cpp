@@ -120,10 +120,10 @@ void FileScanner::examineFiles(const std::string& folder, const Entries& entries
   // pattern (the shell expands lib/*.c into one path per file) still yields the files that only
   // the new pattern matches.
   std::vector<std::string>& requests = searchState.scannedFolders[folder];
-  const std::vector<std::string> earlier = requests;
+  const size_t earlier = requests.size();
   requests.push_back(pattern);
-  const auto examinedBefore = [&earlier](const std::string& name) {
-    return std::any_of(earlier.begin(), earlier.end(),
+  const auto examinedBefore = [&requests, earlier](const std::string& name) {
+    return std::any_of(requests.begin(), requests.begin() + earlier,
                        [&name](const std::string& p) { return platform::wildcardMatch(p, name); });
   };
 
@@ -150,7 +150,7 @@ void FileScanner::examineFiles(const std::string& folder, const Entries& entries
     examineFile(cfg, folder, *name);
   }
   // Counted once, even when the folder could not be listed or held nothing: it was searched.
-  if (earlier.empty())
+  if (earlier == 0)
     reporter.addFolders(1);
 }
 
