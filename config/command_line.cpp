@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "config/languages.h"
+
 namespace {
 
 ParseErrorHook errorHook = nullptr;
@@ -100,19 +102,6 @@ void setParseErrorHook(ParseErrorHook hook) {
   errorHook = hook;
 }
 
-uint8_t languageByOptionName(const std::string& name) {
-  static const struct {
-    const char* name;
-    uint8_t id;
-  } kNames[] = {{"C++", kLangCpp}, {"JAVA", kLangJava},     {"C#", kLangCSharp},
-                {"VB", kLangVb},   {"DELPHI", kLangDelphi}, {"TEXT", kLangText}};
-  for (const auto& row : kNames) {
-    if (name == row.name)
-      return row.id;
-  }
-  return kLangNone;
-}
-
 int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
   s.searchPaths.clear();
   const char* p = skipBlanks(text);
@@ -153,7 +142,7 @@ int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
         p = skipBlanks(p + 1);
         std::string name;
         const bool read = *p != '\0' && readToken(p, name, true);
-        const uint8_t id = read ? languageByOptionName(name) : uint8_t{kLangNone};
+        const uint8_t id = read ? languageByName(name) : uint8_t{kLangNone};
         if (id == kLangNone) {
           return c == 'L' ? reportParseError(s, kParseBadForcedLanguage, "Invalid forced language")
                           : reportParseError(s, kParseBadFilterLanguage, "Invalid filter language");
