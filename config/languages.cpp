@@ -16,10 +16,8 @@ constexpr LexForm kCFormsDesign[] = {
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kDelphiForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},
-    {kFormComment, "{", "}", kL, 0, 0},
-    {kFormComment, "(*", "*)", kL, 0, 0},
-    {kFormString, "'", "'", 0, 0, 0},
+    {kFormComment, "//", "", 0, 0, 0},     {kFormComment, "{", "}", kL, 0, 0},
+    {kFormComment, "(*", "*)", kL, 0, 0},  {kFormString, "'", "'", 0, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kVbForms[] = {
@@ -41,20 +39,14 @@ constexpr LexForm kPythonForms[] = {
 };
 // JavaScript and TypeScript. A template literal is one string, whatever its ${...} parts hold.
 constexpr LexForm kJsForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},
-    {kFormComment, "/*", "*/", kL, 0, 0},
-    {kFormString, "'", "'", kB, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
-    {kFormString, "`", "`", kB | kL, 0, 0},
-    {kFormEnd, nullptr, nullptr, 0, 0, 0},
+    {kFormComment, "//", "", 0, 0, 0},      {kFormComment, "/*", "*/", kL, 0, 0},
+    {kFormString, "'", "'", kB, 0, 0},      {kFormString, "\"", "\"", kB, 0, 0},
+    {kFormString, "`", "`", kB | kL, 0, 0}, {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kGoForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},
-    {kFormComment, "/*", "*/", kL, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
-    {kFormString, "'", "'", kB, 0, 0},
-    {kFormString, "`", "`", kL, 0, 0},
-    {kFormEnd, nullptr, nullptr, 0, 0, 0},
+    {kFormComment, "//", "", 0, 0, 0},   {kFormComment, "/*", "*/", kL, 0, 0},
+    {kFormString, "\"", "\"", kB, 0, 0}, {kFormString, "'", "'", kB, 0, 0},
+    {kFormString, "`", "`", kL, 0, 0},   {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 // A lifetime or label ('a) is no character literal, so the quote is one only when a single
 // character and the closing quote follow.
@@ -67,12 +59,9 @@ constexpr LexForm kRustForms[] = {
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kKotlinForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},
-    {kFormComment, "/*", "*/", kL | kN, 0, 0},
-    {kFormString, "\"\"\"", "\"\"\"", kL, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
-    {kFormString, "'", "'", kB, 0, 0},
-    {kFormEnd, nullptr, nullptr, 0, 0, 0},
+    {kFormComment, "//", "", 0, 0, 0},           {kFormComment, "/*", "*/", kL | kN, 0, 0},
+    {kFormString, "\"\"\"", "\"\"\"", kL, 0, 0}, {kFormString, "\"", "\"", kB, 0, 0},
+    {kFormString, "'", "'", kB, 0, 0},           {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kSwiftForms[] = {
     {kFormComment, "//", "", 0, 0, 0},
@@ -92,12 +81,9 @@ constexpr LexForm kScalaForms[] = {
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kPhpForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},
-    {kFormComment, "#", "", 0, 0, 0},
-    {kFormComment, "/*", "*/", kL, 0, 0},
-    {kFormString, "'", "'", kB, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
-    {kFormEnd, nullptr, nullptr, 0, 0, 0},
+    {kFormComment, "//", "", 0, 0, 0},    {kFormComment, "#", "", 0, 0, 0},
+    {kFormComment, "/*", "*/", kL, 0, 0}, {kFormString, "'", "'", kB, 0, 0},
+    {kFormString, "\"", "\"", kB, 0, 0},  {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kRubyForms[] = {
     {kFormComment, "=begin", "=end", kL | kFormLineStart, 0, 0},
@@ -131,12 +117,9 @@ constexpr LexForm kPerlForms[] = {
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kLuaForms[] = {
-    {kFormComment, "--[=[", "]=]", kL, '=', 0},
-    {kFormComment, "--", "", 0, 0, 0},
-    {kFormString, "[=[", "]=]", kL, '=', 0},
-    {kFormString, "'", "'", kB, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
-    {kFormEnd, nullptr, nullptr, 0, 0, 0},
+    {kFormComment, "--[=[", "]=]", kL, '=', 0}, {kFormComment, "--", "", 0, 0, 0},
+    {kFormString, "[=[", "]=]", kL, '=', 0},    {kFormString, "'", "'", kB, 0, 0},
+    {kFormString, "\"", "\"", kB, 0, 0},        {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kSqlForms[] = {
     {kFormComment, "--", "", 0, 0, 0},
@@ -145,24 +128,17 @@ constexpr LexForm kSqlForms[] = {
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kHaskellForms[] = {
-    {kFormComment, "{-", "-}", kL | kN, 0, 0},
-    {kFormComment, "--", "", 0, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
-    {kFormString, "'", "'", kB | kFormCharLiteral, 0, 0},
+    {kFormComment, "{-", "-}", kL | kN, 0, 0}, {kFormComment, "--", "", 0, 0, 0},
+    {kFormString, "\"", "\"", kB, 0, 0},       {kFormString, "'", "'", kB | kFormCharLiteral, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 // Raw strings (r'...') take a backslash as it is.
 constexpr LexForm kDartForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},
-    {kFormComment, "/*", "*/", kL | kN, 0, 0},
-    {kFormString, "r'''", "'''", kL, 0, 0},
-    {kFormString, "r\"\"\"", "\"\"\"", kL, 0, 0},
-    {kFormString, "r'", "'", 0, 0, 0},
-    {kFormString, "r\"", "\"", 0, 0, 0},
-    {kFormString, "'''", "'''", kB | kL, 0, 0},
-    {kFormString, "\"\"\"", "\"\"\"", kB | kL, 0, 0},
-    {kFormString, "'", "'", kB, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
+    {kFormComment, "//", "", 0, 0, 0},          {kFormComment, "/*", "*/", kL | kN, 0, 0},
+    {kFormString, "r'''", "'''", kL, 0, 0},     {kFormString, "r\"\"\"", "\"\"\"", kL, 0, 0},
+    {kFormString, "r'", "'", 0, 0, 0},          {kFormString, "r\"", "\"", 0, 0, 0},
+    {kFormString, "'''", "'''", kB | kL, 0, 0}, {kFormString, "\"\"\"", "\"\"\"", kB | kL, 0, 0},
+    {kFormString, "'", "'", kB, 0, 0},          {kFormString, "\"", "\"", kB, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kRForms[] = {
@@ -179,10 +155,8 @@ constexpr LexForm kCssForms[] = {
 };
 // Plain CSS has no line comments: an unquoted url(http://...) would lose its address.
 constexpr LexForm kCssLineCommentForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},
-    {kFormComment, "/*", "*/", kL, 0, 0},
-    {kFormString, "'", "'", kB, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
+    {kFormComment, "//", "", 0, 0, 0},     {kFormComment, "/*", "*/", kL, 0, 0},
+    {kFormString, "'", "'", kB, 0, 0},     {kFormString, "\"", "\"", kB, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 // Markup has no strings: attribute values and text are content.
@@ -192,12 +166,9 @@ constexpr LexForm kHtmlForms[] = {
 };
 // C with its escapes and character constants, so that '"' opens nothing.
 constexpr LexForm kObjCForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},
-    {kFormComment, "/*", "*/", kL, 0, 0},
-    {kFormString, "@\"", "\"", kB, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
-    {kFormString, "'", "'", kB, 0, 0},
-    {kFormEnd, nullptr, nullptr, 0, 0, 0},
+    {kFormComment, "//", "", 0, 0, 0},    {kFormComment, "/*", "*/", kL, 0, 0},
+    {kFormString, "@\"", "\"", kB, 0, 0}, {kFormString, "\"", "\"", kB, 0, 0},
+    {kFormString, "'", "'", kB, 0, 0},    {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 
 }  // namespace
@@ -231,10 +202,10 @@ const LanguageRow languageTable[] = {
     {kLangScala, "Scala", "?SCALA?SC?", "scala", nullptr, kLangScala, false, kRulesForms, nullptr,
      kScalaForms},
     {kLangPhp, "PHP", "?PHP?", "php", nullptr, kLangPhp, false, kRulesForms, nullptr, kPhpForms},
-    {kLangRuby, "Ruby", "?RB?RAKE?GEMSPEC?", "ruby", nullptr, kLangRuby, false, kRulesForms, nullptr,
-     kRubyForms},
-    {kLangShell, "Shell", "?SH?BASH?ZSH?", "shell", nullptr, kLangShell, false, kRulesForms, nullptr,
-     kShellForms},
+    {kLangRuby, "Ruby", "?RB?RAKE?GEMSPEC?", "ruby", nullptr, kLangRuby, false, kRulesForms,
+     nullptr, kRubyForms},
+    {kLangShell, "Shell", "?SH?BASH?ZSH?", "shell", nullptr, kLangShell, false, kRulesForms,
+     nullptr, kShellForms},
     {kLangPerl, "Perl", "?PL?PM?T?", "perl", nullptr, kLangPerl, false, kRulesForms, nullptr,
      kPerlForms},
     {kLangLua, "Lua", "?LUA?", "lua", nullptr, kLangLua, false, kRulesForms, nullptr, kLuaForms},
@@ -264,7 +235,8 @@ const LanguageRow* languageRow(int id) {
 
 uint8_t languageByName(const std::string& name) {
   for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
-    if (row->optionName == nullptr || name.size() != std::char_traits<char>::length(row->optionName))
+    if (row->optionName == nullptr ||
+        name.size() != std::char_traits<char>::length(row->optionName))
       continue;
     bool same = true;
     for (size_t i = 0; i < name.size() && same; ++i) {

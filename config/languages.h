@@ -44,17 +44,17 @@ enum : uint8_t {
 
 // Properties of a lexical form, combined.
 enum : uint16_t {
-  kFormBackslash = 1 << 0,  // a backslash escapes the byte after it
-  kFormDoubled = 1 << 1,    // the closer written twice stands for itself
-  kFormLines = 1 << 2,      // may span lines (else it ends at its line break)
-  kFormNests = 1 << 3,      // the opener inside it opens a nested one
-  kFormWordStart = 1 << 4,  // opens only where a word may begin (after white space, a line
-                            // start or one of ; & | ( ) < >)
+  kFormBackslash = 1 << 0,       // a backslash escapes the byte after it
+  kFormDoubled = 1 << 1,         // the closer written twice stands for itself
+  kFormLines = 1 << 2,           // may span lines (else it ends at its line break)
+  kFormNests = 1 << 3,           // the opener inside it opens a nested one
+  kFormWordStart = 1 << 4,       // opens only where a word may begin (after white space, a line
+                                 // start or one of ; & | ( ) < >)
   kFormNotAfterDollar = 1 << 5,  // does not open right after a $ ($# is a variable)
-  kFormLineStart = 1 << 6,  // opener and closer count only at the start of a line, followed by
-                            // white space or the line's end; the closer's line belongs to it
-  kFormCharLiteral = 1 << 7,  // a single character (or one escape) and the closer, else no form;
-                              // never right after a name (x', foldl')
+  kFormLineStart = 1 << 6,       // opener and closer count only at the start of a line, followed by
+                                 // white space or the line's end; the closer's line belongs to it
+  kFormCharLiteral = 1 << 7,     // a single character (or one escape) and the closer, else no form;
+                                 // never right after a name (x', foldl')
 };
 
 // One comment or string form. The opener and closer are matched byte for byte. A `level` byte
@@ -80,9 +80,9 @@ enum : uint8_t {
 
 struct LanguageRow {
   uint8_t id;
-  const char* name;          // display name
-  const char* extensions;    // upper case, each between '?': "?C?CPP?CXX?CC?HPP?H?"
-  const char* optionName;    // for -e, -l and --languages, lower case; nullptr for a dialect row
+  const char* name;           // display name
+  const char* extensions;     // upper case, each between '?': "?C?CPP?CXX?CC?HPP?H?"
+  const char* optionName;     // for -e, -l and --languages, lower case; nullptr for a dialect row
   const char* allExtensions;  // taken as well when the languages are not the design's: "?HH?"
   uint8_t family;             // the language this row counts as: its own id, except a dialect's
   bool foldCase;              // upper-case a to z

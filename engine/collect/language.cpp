@@ -77,7 +77,8 @@ uint8_t detectLanguage(const std::string& path) {
 }
 
 uint8_t detectLanguage(const Settings& settings, const std::string& path) {
-  if (settings.languageSet == kLanguagesDesign && !isDesignLanguage(settings.filterLanguage))
+  if (settings.languageSet == kLanguagesDesign &&
+      (settings.filterLanguage == kLangNone || isDesignLanguage(settings.filterLanguage)))
     return detectLanguage(path);
   const std::string key = extensionKey(path);
   if (key.empty())
@@ -85,9 +86,10 @@ uint8_t detectLanguage(const Settings& settings, const std::string& path) {
   // The extra extensions of C++ and text come with any choice of languages beyond the design's.
   const bool extra = settings.languageSet != kLanguagesDesign;
   for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
-    const bool searched = settings.filterLanguage != kLangNone
-                              ? row->family == settings.filterLanguage
-                              : settings.languageSet == kLanguagesAll || listed(settings, row->family);
+    const bool searched =
+        settings.filterLanguage != kLangNone
+            ? row->family == settings.filterLanguage
+            : settings.languageSet == kLanguagesAll || listed(settings, row->family);
     if (searched && rowHolds(*row, key, extra))
       return row->id;
   }

@@ -23,12 +23,9 @@ TEST(LanguageTable, RowsInOrderEndedByUnknown) {
     std::string extensions;
   };
   const std::vector<Row> expected = {
-      {kLangCpp, "C++", "?C?CPP?CXX?CC?HPP?H?"},
-      {kLangCSharp, "C#", "?CS?"},
-      {kLangDelphi, "Delphi", "?PAS?DPR?DPK?INC?"},
-      {kLangJava, "Java", "?JAVA?JAD?JSL?"},
-      {kLangText, "Plain Text", "?TXT?"},
-      {kLangVb, "VB", "?BAS?VBS?VB?CLS?FRM?"},
+      {kLangCpp, "C++", "?C?CPP?CXX?CC?HPP?H?"},    {kLangCSharp, "C#", "?CS?"},
+      {kLangDelphi, "Delphi", "?PAS?DPR?DPK?INC?"}, {kLangJava, "Java", "?JAVA?JAD?JSL?"},
+      {kLangText, "Plain Text", "?TXT?"},           {kLangVb, "VB", "?BAS?VBS?VB?CLS?FRM?"},
   };
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(expected[i].name);

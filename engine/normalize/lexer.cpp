@@ -258,9 +258,9 @@ Skipped skipForm(Cursor& c, const LexForm& f, int level) {
       const unsigned char* from = c.next;
       while (c.end - c.next >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.next));
-        const __m128i m = _mm_or_si128(
-            _mm_or_si128(lineEndBytes(v), _mm_cmpeq_epi8(v, closer)),
-            _mm_or_si128(_mm_cmpeq_epi8(v, escape), _mm_cmpeq_epi8(v, opener)));
+        const __m128i m =
+            _mm_or_si128(_mm_or_si128(lineEndBytes(v), _mm_cmpeq_epi8(v, closer)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, escape), _mm_cmpeq_epi8(v, opener)));
         const int bits = maskOf(m);
         if (bits != 0) {
           c.next += __builtin_ctz(static_cast<unsigned>(bits));
@@ -358,11 +358,12 @@ struct Opened {
 Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
   Opened o;
   const int first = c.at(-1);
-  // Offsets (from the byte last read) at which a form may begin: 0, and behind a prefix.
-  size_t starts[2] = {0, 0};
+  // Offsets (from the byte last read) at which a form may begin: 0, and behind each prefix
+  // that begins here (b and br both begin br'...').
+  size_t starts[4] = {0, 0, 0, 0};
   int startCount = 1;
   if (row.stringPrefixes != nullptr && classOf(first) == kWord && !place.afterName) {
-    for (const char* p = row.stringPrefixes; *p != '\0' && startCount == 1; ++p) {
+    for (const char* p = row.stringPrefixes; *p != '\0' && startCount < 4; ++p) {
       if (*p != '?' || p[1] == '\0')
         continue;
       size_t n = 0;
@@ -375,7 +376,7 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
           b -= 'a' - 'A';
         same = b == static_cast<unsigned char>(p[1 + i]);
       }
-      if (same && classOf(c.at(static_cast<long>(n) - 1)) == kDelimiter)
+      if (same)
         starts[startCount++] = n;
     }
   }
@@ -453,7 +454,7 @@ struct Kept {
   const LexForm* form = nullptr;
   int level = -1;
   int depth = 0;
-  uint32_t line = 0;         // the line break count where it opened
+  uint32_t line = 0;        // the line break count where it opened
   int64_t quietUntil = -1;  // bytes before this offset open and close nothing
 };
 
