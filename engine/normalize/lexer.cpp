@@ -113,6 +113,8 @@ struct Cursor {
   const unsigned char* end;
   uint32_t lineCounter;
   int64_t nextLineStartPos;
+  int byte;  // the current byte as the line takes it, and its class
+  int k;
 
   // At least n unread bytes, unless the input ends first.
   bool have(size_t n) {
@@ -135,8 +137,8 @@ struct Cursor {
     ++lineCounter;
     nextLineStartPos = stream.positionAt(next);
   }
-  // Reads one byte as the main loop does.
-  void read(int& byte, int& k) {
+  // Reads one byte as the main loop does; it becomes the current one.
+  void read() {
     unsigned index;
     if (next != end) {
       index = *next++ + 1u;
@@ -418,33 +420,33 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
 // Drops the form that opened at the byte last read (its opener `length` bytes long) and leaves
 // current the byte that stands for it: a line break when it spanned lines, a space for a comment,
 // else the byte after it; or the byte that stopped it (a line break, a binary byte, the end).
-void dropForm(Cursor& c, const Opened& o, int& byte, int& k) {
+void dropForm(Cursor& c, const Opened& o) {
   const LexForm& f = *o.form;
   c.next += o.length - 1;
   if (f.close[0] == '\0') {
     skipLine(c);
-    c.read(byte, k);
+    c.read();
     return;
   }
   if ((f.flags & kFormCharLiteral) != 0) {
-    c.read(byte, k);
+    c.read();
     return;
   }
   const Skipped s = skipForm(c, f, o.level);
   if (!s.closed) {
-    c.read(byte, k);
+    c.read();
   } else if ((f.flags & kFormLineStart) != 0) {
     // The rest of the closer's line belongs to the comment.
     skipLine(c);
-    c.read(byte, k);
+    c.read();
   } else if (s.spanned) {
-    byte = '\n';
-    k = kLineBreak;
+    c.byte = '\n';
+    c.k = kLineBreak;
   } else if (f.kind == kFormComment) {
-    byte = ' ';
-    k = kWhite;
+    c.byte = ' ';
+    c.k = kWhite;
   } else {
-    c.read(byte, k);
+    c.read();
   }
 }
 
@@ -501,6 +503,75 @@ void keptStep(Cursor& c, Kept& kept, int64_t at, bool lineStart) {
   kept.quietUntil = at + static_cast<int64_t>(n);
 }
 
+// The listed forms of one file: the bytes at which one may open, and the one kept in the line.
+struct FormState {
+  FormState(const LanguageRow* row, bool comments, bool strings)
+      : row(row), dropComments(comments), dropStrings(strings) {
+    if (row == nullptr)
+      return;
+    for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f)
+      opens[static_cast<unsigned char>(f->open[0])] = true;
+    for (const char* p = row->stringPrefixes; p != nullptr && *p != '\0'; ++p) {
+      if (*p != '?' && p[-1] == '?') {
+        const auto b = static_cast<unsigned char>(*p);
+        opens[b] = true;
+        if (b >= 'A' && b <= 'Z')
+          opens[b - 'A' + 'a'] = true;
+      }
+    }
+  }
+
+  const LanguageRow* row;
+  bool dropComments;
+  bool dropStrings;
+  std::array<bool, 256> opens{};
+  Kept kept;
+  int64_t startPos = 0;  // where the file's first line begins
+};
+
+// Looks at the current byte, one that may begin a token, for the listed forms: an opener, or
+// inside a kept form its closer. `pending` is the pending token. True when a form was dropped
+// and another byte is current.
+[[gnu::noinline]] bool formStep(Cursor& c, FormState& s, int p, const char* pending, int tokLen) {
+  Kept& kept = s.kept;
+  const int64_t at = c.stream.positionAt(c.next) - 1;
+  if (kept.form != nullptr && (kept.form->flags & kFormLines) == 0 && c.lineCounter != kept.line)
+    kept.form = nullptr;  // it ended at its line break
+  if (at < kept.quietUntil)
+    return false;
+  const bool lineStart = p == kLineBreak || at == s.startPos;
+  if (kept.form != nullptr) {
+    if (c.k == kDelimiter)
+      keptStep(c, kept, at, lineStart);
+    return false;
+  }
+  if (!s.opens[static_cast<unsigned>(c.byte)])
+    return false;
+  const unsigned char first = tokLen != 0 ? static_cast<unsigned char>(pending[0]) : 0;
+  Place place;
+  place.wordStart = p == kWhite || p == kLineBreak ||
+                    (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
+  place.afterName = p == kWord && tokLen != 0;
+  place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
+  place.lineStart = lineStart;
+  const Opened o = findOpener(c, *s.row, place);
+  if (o.form == nullptr)
+    return false;
+  if (o.form->kind == kFormComment ? s.dropComments : s.dropStrings) {
+    dropForm(c, o);
+    return true;
+  }
+  kept.quietUntil = at + static_cast<int64_t>(o.length);
+  // A character literal is whole already; its bytes only must open nothing.
+  if ((o.form->flags & kFormCharLiteral) == 0) {
+    kept.form = o.form;
+    kept.level = o.level;
+    kept.depth = 1;
+    kept.line = c.lineCounter;
+  }
+  return false;
+}
+
 bool hasForm(const LanguageRow* row, uint8_t kind, const char* open) {
   if (row == nullptr)
     return false;
@@ -532,21 +603,7 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
   const uint16_t* const table =
       row != nullptr && row->foldCase ? kFoldTable.data() : kPlainTable.data();
 
-  // For the listed forms: the bytes at which one may open, and the one kept in the line, if any.
-  std::array<bool, 256> opens{};
-  if (generic) {
-    for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f)
-      opens[static_cast<unsigned char>(f->open[0])] = true;
-    for (const char* p = row->stringPrefixes; p != nullptr && *p != '\0'; ++p) {
-      if (*p != '?' && p[-1] == '?') {
-        const auto c = static_cast<unsigned char>(*p);
-        opens[c] = true;
-        if (c >= 'A' && c <= 'Z')
-          opens[c - 'A' + 'a'] = true;
-      }
-    }
-  }
-  Kept kept;
+  FormState forms(generic ? row : nullptr, comments, strings);
 
   // The read position, kept in registers: the unread bytes of the stream's buffer.
   SourceStream::Span input = stream.unread();
@@ -569,7 +626,7 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
   // the line on which a block comment that stands for the break ended.
   int32_t lineNo = 1;
   int64_t linePos = nextLineStartPos;
-  const int64_t startPos = nextLineStartPos;
+  forms.startPos = nextLineStartPos;
   int32_t followNo = 1;
   int64_t followPos = nextLineStartPos;
 
@@ -760,50 +817,19 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
     }
 
     if (generic && (k == kDelimiter || k == kWord)) {
-      // A listed form opens, closes or is passed over here; only a byte that may begin a token
-      // gets this far (a word byte that continues a word took the path above).
-      const int64_t at = stream.positionAt(next) - 1;
-      if (kept.form != nullptr && (kept.form->flags & kFormLines) == 0 && lineCounter != kept.line)
-        kept.form = nullptr;  // it ended at its line break
-      if (at >= kept.quietUntil && (kept.form != nullptr ? k == kDelimiter : opens[byte])) {
-        const bool lineStart = p == kLineBreak || at == startPos;
-        Cursor c{stream, table, next, end, lineCounter, nextLineStartPos};
-        bool dropped = false;
-        if (kept.form != nullptr) {
-          keptStep(c, kept, at, lineStart);
-        } else {
-          const unsigned char pending = tokLen != 0 ? static_cast<unsigned char>(line[lineLen]) : 0;
-          Place place;
-          place.wordStart = p == kWhite || p == kLineBreak ||
-                            (p == kDelimiter && pending != 0 && std::strchr(";&|()<>", pending));
-          place.afterName = p == kWord && tokLen != 0;
-          place.afterDollar = place.afterName && line[lineLen + tokLen - 1] == '$';
-          place.lineStart = lineStart;
-          const Opened o = findOpener(c, *row, place);
-          if (o.form != nullptr) {
-            const bool drop = o.form->kind == kFormComment ? comments : strings;
-            if (drop) {
-              dropForm(c, o, byte, k);
-              dropped = true;
-            } else if ((o.form->flags & kFormCharLiteral) != 0) {
-              kept.quietUntil = at + static_cast<int64_t>(o.length);
-            } else {
-              kept.form = o.form;
-              kept.level = o.level;
-              kept.depth = 1;
-              kept.line = lineCounter;
-              kept.quietUntil = at + static_cast<int64_t>(o.length);
-            }
-          }
-        }
-        next = c.next;
-        end = c.end;
-        lineCounter = c.lineCounter;
-        nextLineStartPos = c.nextLineStartPos;
-        // A dropped form leaves another byte current, which is examined afresh.
-        if (dropped)
-          continue;
-      }
+      // Only a byte that may begin a token gets this far: a word byte that continues a word took
+      // the path above. The state goes over by value, so that the main loop's stays in registers.
+      Cursor c{stream, table, next, end, lineCounter, nextLineStartPos, byte, k};
+      const bool dropped = formStep(c, forms, p, line + lineLen, tokLen);
+      next = c.next;
+      end = c.end;
+      lineCounter = c.lineCounter;
+      nextLineStartPos = c.nextLineStartPos;
+      byte = c.byte;
+      k = c.k;
+      // A dropped form leaves another byte current, which is examined afresh.
+      if (dropped)
+        continue;
     }
 
     if (k == kDelimiter) {
