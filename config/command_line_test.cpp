@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "config/languages.h"
+
 namespace {
 
 struct Row {
@@ -95,7 +97,20 @@ TEST(CommandLineTest, Table) {
        0,
        {"x"},
        [](const Settings& s) { EXPECT_EQ(s.filterLanguage, kLangDelphi); }},
+      {"new language forced",
+       "-lPython x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.forcedLanguage, kLangPython); }},
+      {"new language filter",
+       "-e objc x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.filterLanguage, kLangObjC); }},
       {"unknown language", "-lcpp x", false, kParseBadForcedLanguage, {}, nullptr},
+      {"unknown new-looking language", "-e pascal x", false, kParseBadFilterLanguage, {}, nullptr},
       {"absent filter language", "x -e", false, kParseBadFilterLanguage, {"x"}, nullptr},
       {"report lines",
        "-k 3 x",

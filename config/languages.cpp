@@ -1,7 +1,5 @@
 #include "config/languages.h"
 
-#include "config/settings.h"
-
 namespace {
 
 constexpr uint16_t kB = kFormBackslash;

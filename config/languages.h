@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "config/settings.h"
+
 // Identifiers beyond the six of the stored record (config/settings.h). They start at 16 and never
 // reach the stored record: a filter or forced language of theirs is kept beside it. Identifiers 7
 // to 15 name no language.
