@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/command_line.h"
+#include "config/languages.h"
 #include "tests/test_support.h"
 
 using testing_support::runFmat;
@@ -212,7 +213,8 @@ TEST(ConsoleStartTest, ExitStatusesAndUsage) {
 TEST(ConsoleStartTest, LongHelpAndVersion) {
   const auto help = runFmat({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, kHeader + kUsageText + longOptionsHelp());
+  // The list of languages comes last, so that a completion script can read the names from it.
+  EXPECT_EQ(help.out, kHeader + kUsageText + longOptionsHelp() + "\r\n" + languagesHelp());
   EXPECT_EQ(help.err, "");
 
   const auto version = runFmat({"--version", "x"});

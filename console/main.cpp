@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config/command_line.h"
+#include "config/languages.h"
 #include "console/console_run.h"
 #include "console/console_target.h"
 #include "engine/detect/search_state.h"
@@ -24,8 +25,10 @@ int32_t printUsageAndExit(Settings&, int32_t code, const char*) {
   if (code == kParseVersion)
     std::exit(0);
   std::fputs(kUsageText, stdout);
-  if (code == kParseLongHelp)
+  if (code == kParseLongHelp) {
     std::fputs(longOptionsHelp().c_str(), stdout);
+    std::fputs(("\r\n" + languagesHelp()).c_str(), stdout);
+  }
   std::fflush(stdout);
   if (!parseErrorDetail().empty())
     std::fprintf(stderr, "fmat: %s\n", parseErrorDetail().c_str());
