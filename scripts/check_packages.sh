@@ -25,11 +25,18 @@ lintian --fail-on error --tag-display-limit 0 "${fmat_deb[0]}" "${fmatui_deb[0]}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/fmat-packages-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-dpkg-deb -x "${fmatui_deb[0]}" "$scratch/fmatui"
-desktop-file-validate "$scratch/fmatui/usr/share/applications/fmatui.desktop" \
+# Both packages unpacked into one tree, as apt installs them.
+both=$scratch/both
+dpkg-deb -x "${fmat_deb[0]}" "$both"
+dpkg-deb -x "${fmatui_deb[0]}" "$both"
+desktop-file-validate "$both/usr/share/applications/fmatui.desktop" \
   || fail "the desktop entry is not valid"
-appstreamcli validate --no-net "$scratch/fmatui/usr/share/metainfo/"*.metainfo.xml \
+appstreamcli validate --no-net "$both/usr/share/metainfo/"*.metainfo.xml \
   || fail "the AppStream metainfo is not valid"
+# fmatui looks up its help pages and fmat beside its own executable, the link's target.
+ui=$(readlink -f "$both/usr/bin/fmatui")
+[ -x "$ui" ] && [ -r "${ui%/*}/fmat-help/index.html" ] && [ -x "${ui%/*}/fmat" ] \
+  || fail "the help pages or fmat are not beside $ui"
 
 version=$(dpkg-deb -f "${fmat_deb[0]}" Version)
 depends=$(dpkg-deb -f "${fmat_deb[0]}" Depends)
