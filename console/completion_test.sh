@@ -28,6 +28,12 @@ PATH=$scratch/bin:$PATH
 
 failures=0
 
+# compopt works only inside a real completion; here it records what was asked.
+compopt() {
+  [[ " $* " == *" -o nospace "* ]] && nospace=1
+  return 0
+}
+
 # Completes LINE (the text before the cursor) and leaves the offers in COMPREPLY. The line is
 # split into words as readline splits it: at blanks, and around "=".
 complete_line() {
@@ -39,6 +45,7 @@ complete_line() {
   COMP_LINE=$line
   COMP_POINT=${#line}
   COMPREPLY=()
+  nospace=''
   _fmat fmat "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
 }
 
@@ -68,6 +75,10 @@ expect() {
 
 # Long options and their values, as the program's --help lists them.
 expect exact 'fmat --form' '--format='
+if [ -z "$nospace" ]; then
+  echo "FAILED: \"fmat --form\" puts a blank after --format="
+  failures=$((failures + 1))
+fi
 expect exact 'fmat --format=' 'gcc json sarif text'
 expect exact 'fmat --format=s' 'sarif'
 expect some 'fmat -' '-r -e -o -? --help --version --format= --jobs='
