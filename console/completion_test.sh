@@ -97,6 +97,18 @@ expect exact 'fmat -r src/' 'src/a.cpp'
 rm "$scratch/bin/fmat"
 expect exact 'fmat --format=j' 'json'
 
+# Languages from a final "Languages:" section, also in a comma-separated --languages list.
+cat > "$scratch/bin/fmat-languages" << 'EOF'
+#!/bin/sh
+printf 'Usage: fmat.exe [-options...]\r\n  -h or -?    Display this message\r\n\r\n'
+printf 'Long options:\r\n  --languages=design|all|LIST  Languages to search\r\n\r\n'
+printf 'Languages:\r\n  c++     .c .cpp\r\n  python  .py\r\n  go      .go\r\n'
+EOF
+chmod +x "$scratch/bin/fmat-languages"
+expect exact 'fmat-languages -e ' 'c++ go python'
+expect exact 'fmat-languages --languages=' 'all c++ design go python'
+expect exact 'fmat-languages --languages=c++,p' 'c++,python'
+
 # A program whose --help lists nothing still gets the fixed languages.
 expect exact '/nonexistent/fmat -e de' 'delphi'
 expect exact '/nonexistent/fmat --' ''
