@@ -22,7 +22,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/fmat-completion-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/bin" "$scratch/tree" "$scratch/tree/src"
 ln -s "$fmat" "$scratch/bin/fmat"
-touch "$scratch/tree/report.txt" "$scratch/tree/src/a.cpp"
+# A file named like an option: the offer -? must not turn into it.
+touch "$scratch/tree/report.txt" "$scratch/tree/src/a.cpp" "$scratch/tree/-x"
 cd "$scratch/tree" || exit 1
 PATH=$scratch/bin:$PATH
 

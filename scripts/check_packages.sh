@@ -35,8 +35,9 @@ appstreamcli validate --no-net "$both/usr/share/metainfo/"*.metainfo.xml \
   || fail "the AppStream metainfo is not valid"
 # fmatui looks up its help pages and fmat beside its own executable, the link's target.
 ui=$(readlink -f "$both/usr/bin/fmatui")
-[ -x "$ui" ] && [ -r "${ui%/*}/fmat-help/index.html" ] && [ -x "${ui%/*}/fmat" ] \
-  || fail "the help pages or fmat are not beside $ui"
+if [ ! -x "$ui" ] || [ ! -r "${ui%/*}/fmat-help/index.html" ] || [ ! -x "${ui%/*}/fmat" ]; then
+  fail "the help pages or fmat are not beside $ui"
+fi
 
 version=$(dpkg-deb -f "${fmat_deb[0]}" Version)
 depends=$(dpkg-deb -f "${fmat_deb[0]}" Depends)
