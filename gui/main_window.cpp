@@ -539,13 +539,9 @@ void TfrmFMAT::FileSaveAsClick() {
 }
 
 bool TfrmFMAT::saveReport(const QString& fileName, bool plainText) {
-  // A saved report is a report file as the console program writes one: the program's header,
-  // which heads the view, stays out. Plain text is the report's own bytes; rich text holds the
-  // characters the view shows.
-  std::string_view report = memReport->reportBytes();
-  const std::string header = reportHeader();
-  if (report.starts_with(header))
-    report.remove_prefix(header.size());
+  // The view's whole content is saved, header line included. Plain text is the report's own
+  // bytes; rich text holds the characters the view shows.
+  const std::string_view report = memReport->reportBytes();
   QByteArray bytes;
   if (plainText) {
     bytes = QByteArray(report.data(), static_cast<qsizetype>(report.size()));

@@ -374,6 +374,8 @@ TEST_F(MainWindowTest, MenuHintCoversTheStatusLineUntilTheMenuLeavesIt) {
   EXPECT_EQ(stBar->currentMessage(), done);
 }
 
+// The view holds the header line and then exactly what the console program writes to a report
+// file; saving gives back those bytes.
 TEST_F(MainWindowTest, SavedPlainTextIsTheReportFileTheConsoleWrites) {
   // Shared lines with Latin-1 bytes in code, a comment and a string, quoted in the report.
   for (const char* name : {"one", "two"}) {
@@ -406,7 +408,7 @@ TEST_F(MainWindowTest, SavedPlainTextIsTheReportFileTheConsoleWrites) {
       report.contains("stra\xdf"
                       "e = \"\xfc\xdf\";"))
       << report.toStdString();
-  EXPECT_EQ(report, b.readAll());
+  EXPECT_EQ(report, QByteArray::fromStdString(reportHeader()) + b.readAll());
 }
 
 TEST_F(MainWindowTest, ReportReachesTheViewInPiecesAndCancelStopsBeforeTheNextGroup) {
