@@ -109,9 +109,12 @@ bool PlaceOpener::eventFilter(QObject* watched, QEvent* event) {
   const auto command = editorCommand(
       *place, [](const char* name) { return qEnvironmentVariable(name); },
       [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
-  const bool opened = command ? startDetached(command->program, command->arguments)
-                              : openUrl(QUrl::fromLocalFile(place->path));
-  if (!opened)
-    errorBox(view, QString("Cannot open \"%1\".").arg(place->path));
+  if (!command) {
+    // The desktop's opener says itself when it finds no application.
+    openUrl(view, QUrl::fromLocalFile(place->path));
+  } else if (!startDetached(command->program, command->arguments)) {
+    errorBox(view,
+             QString("Cannot start \"%1\" to open \"%2\".").arg(command->program, place->path));
+  }
   return true;
 }

@@ -2,8 +2,13 @@
 # Installs the Debian packages the build and the tests need. Does nothing when all are present.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ git zlib1g-dev libgtest-dev qt6-base-dev clang libclang-rt-14-dev
-          pkg-config libgit2-dev nlohmann-json3-dev python3-jsonschema libicu72)
+packages=(cmake ninja-build g++ git zlib1g-dev libgtest-dev qt6-base-dev clang libclang-rt-14-dev)
+# Debian packages: building them, checking them, and the completion's test.
+packages+=(dpkg-dev file lintian desktop-file-utils appstream bash-completion)
+# The window's print test reads the text of the PDF it printed.
+packages+=(poppler-utils)
+# JSON reports and baselines, --gitignore, the JSON schema check, the SARIF multitool's libicu.
+packages+=(pkg-config libgit2-dev nlohmann-json3-dev python3-jsonschema libicu72)
 
 missing=()
 for p in "${packages[@]}"; do
