@@ -117,7 +117,11 @@ bool globMatch(std::string_view pattern, std::string_view path, bool isFolder) {
       return false;
     pattern.remove_suffix(1);
   }
-  return Matcher(pattern, path).match(0, 0);
+  if (Matcher(pattern, path).match(0, 0))
+    return true;
+  // "dir/**" passes over everything inside dir, so dir itself need not be entered either.
+  return isFolder && pattern.ends_with("/**") &&
+         Matcher(pattern.substr(0, pattern.size() - 3), path).match(0, 0);
 }
 
 IgnoreRules::IgnoreRules(std::vector<std::string> excludePatterns, bool gitignore)

@@ -35,6 +35,7 @@ class IgnoreRules {
 
 // True when path (relative, '/'-separated) matches pattern: '*' is any run of bytes within one
 // folder name, '?' one byte other than '/', "**/" any run of whole folders (none included), a
-// final "/**" everything below, and any other "**" any run of bytes; every other byte stands for
-// itself, case included. A pattern ending in '/' matches folders only (isFolder).
+// final "/**" everything below (and the folder itself), and any other "**" any run of bytes; every
+// other byte stands for itself, case included. A pattern ending in '/' matches folders only
+// (isFolder).
 bool globMatch(std::string_view pattern, std::string_view path, bool isFolder);

@@ -28,7 +28,8 @@ TEST(GlobMatch, Cases) {
       {"**/gen", "lib/gen", true, true},
       {"**/gen", "lib/generated", true, false},
       {"build/**", "build/x/y.o", false, true},
-      {"build/**", "build", true, false},
+      {"build/**", "build", true, true},  // nothing inside is searched: not entered at all
+      {"build/**", "build", false, false},
       {"src/**/test_*.cpp", "src/test_a.cpp", false, true},
       {"src/**/test_*.cpp", "src/a/b/test_a.cpp", false, true},
       {"src/**/test_*.cpp", "lib/src/test_a.cpp", false, false},
