@@ -84,6 +84,9 @@ struct Settings : BasicSettings {
   std::string outputFile;
   // Files, folders or wildcard patterns, in the order given.
   std::vector<std::string> searchPaths;
+  // Threads that read, normalise and hash files, the main thread included; 0: the processors
+  // available.
+  uint32_t jobs = 0;
 
   // Every field back to its default, strings and list emptied.
   void reset() { *this = Settings(); }

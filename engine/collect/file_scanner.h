@@ -32,7 +32,7 @@ class FileScanner : public CfgUser {
   // Identities of the folders from the search path's folder down to the one being walked.
   std::vector<platform::FolderId> descentPath;
   // Reads a folder's files ahead while the walk matches the ones before them.
-  ReadAhead readAhead{cfg};
+  ReadAhead readAhead{cfg, helperThreads(cfg)};
 };
 
 // `folder` unchanged when it ends in '\\' or '/', else with '/' appended. Never empty.
