@@ -1,13 +1,30 @@
 #include "config/command_line.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <utility>
 
 namespace {
 
 ParseErrorHook errorHook = nullptr;
+std::string errorDetail;
 
-int32_t reportParseError(Settings& settings, int32_t code, const char* message) {
+// Hands an error (or a request such as help) to the hook, after setting the detail line the hook
+// may show.
+int32_t callHook(Settings& settings, int32_t code, const char* message, std::string detail) {
+  errorDetail = std::move(detail);
   return errorHook ? errorHook(settings, code, message) : code;
+}
+
+// Hands an error to the hook. `text` is what the user typed that caused it (shown in quotes in
+// the detail line), or null when there is nothing to point at.
+int32_t reportParseError(Settings& settings, int32_t code, const char* message,
+                         const std::string* text = nullptr) {
+  std::string detail = message;
+  if (text != nullptr)
+    detail += " \"" + *text + "\"";
+  return callHook(settings, code, message, std::move(detail));
 }
 
 bool isBlank(unsigned char c) {
@@ -68,6 +85,135 @@ bool readNumber(const char*& p, int32_t& value) {
   return fits && p != start;
 }
 
+// Long options. Each row is one option: its name, how --help shows its value (null for an option
+// that takes none), what a refused value is told, and how a value changes the record. Rows with a
+// hook code are requests that the program answers (help, version) rather than settings.
+struct LongOption {
+  const char* name;
+  const char* value;
+  const char* accepted;
+  bool (*apply)(Settings& s, const std::string& value);
+  const char* help;
+  int32_t hookCode = 0;
+};
+
+bool setFlag(uint8_t Settings::*field, Settings& s, const std::string& value) {
+  s.*field = 1;
+  return value.empty();
+}
+
+bool applyFormat(Settings& s, const std::string& value) {
+  static const char* const kNames[] = {"text", "json", "sarif", "gcc"};
+  static_assert(kFormatText == 0 && kFormatJson == 1 && kFormatSarif == 2 && kFormatGcc == 3);
+  for (uint8_t i = 0; i < 4; ++i) {
+    if (value == kNames[i]) {
+      s.reportFormat = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A plain decimal: digits with at most one point. Exponents, signs, "inf" and "nan" are refused,
+// so a typo never turns into a threshold nobody meant.
+bool applyThreshold(Settings& s, const std::string& value) {
+  if (value.empty() || value.find_first_not_of("0123456789.") != std::string::npos)
+    return false;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), v);
+  if (ec != std::errc() || end != value.data() + value.size() || v < 0 || v > 100)
+    return false;
+  s.threshold = v;
+  return true;
+}
+
+bool applyBaseline(Settings& s, const std::string& value) {
+  s.baselineFile = value;
+  return !value.empty();
+}
+
+bool applyExclude(Settings& s, const std::string& value) {
+  if (value.empty())
+    return false;
+  s.excludePatterns.push_back(value);
+  return true;
+}
+
+// More threads than this only queue up behind the disk and the matching thread.
+constexpr uint32_t kMaxJobs = 1024;
+
+bool applyJobs(Settings& s, const std::string& value) {
+  uint32_t n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 1 ||
+      n > kMaxJobs)
+    return false;
+  s.jobs = n;
+  return true;
+}
+
+bool noValue(Settings&, const std::string& value) {
+  return value.empty();
+}
+
+const LongOption kLongOptions[] = {
+    {"help", nullptr, "no value", noValue, "Display this message with the long options",
+     kParseLongHelp},
+    {"version", nullptr, "no value", noValue, "Display the version line", kParseVersion},
+    {"format", "text|json|sarif|gcc", "text, json, sarif or gcc", applyFormat,
+     "Report as text (default), JSON, SARIF or gcc-style lines"},
+    {"threshold", "P", "a percentage from 0 to 100", applyThreshold,
+     "Exit status 1 when over P % of the lines are duplicated"},
+    {"baseline", "FILE", "the name of a JSON report", applyBaseline,
+     "Leave out the groups of this earlier JSON report"},
+    {"exclude", "GLOB", "a pattern of *, ? and ** (any run of folders)", applyExclude,
+     "Pass over paths that match GLOB (repeatable)"},
+    {"gitignore", nullptr, "no value",
+     [](Settings& s, const std::string& v) { return setFlag(&Settings::gitignore, s, v); },
+     "Pass over what git ignores, and the .git folder"},
+    {"jobs", "N", "a whole number from 1 to 1024", applyJobs,
+     "Threads that read files (default: one per core)"},
+};
+
+// Reads one long option at p, which points just past the "--". The name runs to '=' or a blank;
+// a value after '=' is read as a path is, so it may be quoted. Returns false when the parse must
+// stop, with the hook's result in `result`.
+bool parseLongOption(Settings& s, const char*& p, int32_t& result) {
+  const char* start = p;
+  while (*p != '\0' && *p != '=' && !isBlank(static_cast<unsigned char>(*p)))
+    ++p;
+  const std::string name(start, p);
+  std::string value;
+  const bool hasValue = *p == '=';
+  if (hasValue && !readToken(++p, value, false)) {
+    const std::string typed(start - 2, p);
+    result = reportParseError(s, kParseUnknownOption, "Unknown option", &typed);
+    return false;
+  }
+  for (const LongOption& option : kLongOptions) {
+    if (name != option.name)
+      continue;
+    // A refused value fails like an unknown option, but the detail names the option, the value
+    // and what it takes, so the user need not guess which part was wrong.
+    if (hasValue != (option.value != nullptr) || !option.apply(s, value)) {
+      result = callHook(
+          s, kParseUnknownOption, "Unknown option",
+          "--" + name + ": invalid value \"" + value + "\" (accepted: " + option.accepted + ")");
+      return false;
+    }
+    if (option.hookCode != 0) {
+      const char* message =
+          option.hookCode == kParseVersion ? "Version requested" : "Help requested";
+      result = callHook(s, option.hookCode, message, "");
+      return false;
+    }
+    return true;
+  }
+  const std::string typed = "--" + name;
+  result = reportParseError(s, kParseUnknownOption, "Unknown option", &typed);
+  return false;
+}
+
 }  // namespace
 
 const char kUsageText[] =
@@ -113,7 +259,24 @@ uint8_t languageByOptionName(const std::string& name) {
   return kLangNone;
 }
 
+const std::string& parseErrorDetail() {
+  return errorDetail;
+}
+
+std::string longOptionsHelp() {
+  std::string text = "\r\nLong options:\r\n";
+  for (const LongOption& option : kLongOptions) {
+    std::string left = std::string("  --") + option.name;
+    if (option.value != nullptr)
+      left += std::string("=") + option.value;
+    left.resize(std::max<size_t>(left.size() + 2, 32), ' ');
+    text += left + option.help + "\r\n";
+  }
+  return text;
+}
+
 int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
+  errorDetail.clear();
   s.searchPaths.clear();
   const char* p = skipBlanks(text);
   if (*p == '\0')
@@ -126,10 +289,19 @@ int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
     // Only '-' opens an option group here: a token beginning with '/' is an absolute path.
     if (pathsOnly || *p != '-') {
       std::string path;
+      const char* start = p;
       if (!readToken(p, path, false)) {
-        return reportParseError(s, kParseBadSearchPath, "Invalid search path");
+        const std::string typed(start);
+        return reportParseError(s, kParseBadSearchPath, "Invalid search path", &typed);
       }
       s.searchPaths.push_back(path);
+      continue;
+    }
+    if (p[1] == '-') {
+      p += 2;
+      int32_t result = 0;
+      if (!parseLongOption(s, p, result))
+        return result;
       continue;
     }
     ++p;  // the '-'
@@ -140,8 +312,10 @@ int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
         ++p;
       } else if (c == 'O') {
         p = skipBlanks(p + 1);
+        const char* start = p;
         if (!readToken(p, s.outputFile, false)) {
-          return reportParseError(s, kParseBadOutputFile, "Invalid output file name");
+          const std::string typed(start);
+          return reportParseError(s, kParseBadOutputFile, "Invalid output file name", &typed);
         }
       } else if (c == 'M') {
         s.ignoreComments = 0;
@@ -151,12 +325,17 @@ int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
         ++p;
       } else if (c == 'L' || c == 'E') {
         p = skipBlanks(p + 1);
+        const char* start = p;
         std::string name;
         const bool read = *p != '\0' && readToken(p, name, true);
         const uint8_t id = read ? languageByOptionName(name) : uint8_t{kLangNone};
         if (id == kLangNone) {
-          return c == 'L' ? reportParseError(s, kParseBadForcedLanguage, "Invalid forced language")
-                          : reportParseError(s, kParseBadFilterLanguage, "Invalid filter language");
+          const std::string typed(start, p);
+          const std::string* shown = typed.empty() ? nullptr : &typed;
+          return c == 'L' ? reportParseError(s, kParseBadForcedLanguage, "Invalid forced language",
+                                             shown)
+                          : reportParseError(s, kParseBadFilterLanguage, "Invalid filter language",
+                                             shown);
         }
         (c == 'L' ? s.forcedLanguage : s.filterLanguage) = id;
       } else if (c == 'U') {
@@ -178,7 +357,7 @@ int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
         s.applyReportStyle(kStyleFull);
         ++p;
       } else if (c == 'H' || c == '?') {
-        return reportParseError(s, kParseHelp, "Help requested");
+        return callHook(s, kParseHelp, "Help requested", "");
       } else if (c == 'K') {
         p = skipBlanks(p + 1);
         int32_t n = 0;
@@ -191,12 +370,15 @@ int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
         // A window of no lines means nothing, and a count that does not fit would be stored
         // wrapped, so both are refused here rather than turning into a silent empty search.
         int32_t n = 0;
+        const char* start = p;
         if (!readNumber(p, n) || n == 0) {
-          return reportParseError(s, kParseBadMatchLines, "Invalid match lines count");
+          const std::string typed(start, p);
+          return reportParseError(s, kParseBadMatchLines, "Invalid match lines count", &typed);
         }
         s.matchLines = n;
       } else {
-        return reportParseError(s, kParseUnknownOption, "Unknown option");
+        const std::string typed = std::string("-") + *p;
+        return reportParseError(s, kParseUnknownOption, "Unknown option", &typed);
       }
     }
   }

@@ -12,6 +12,8 @@
 
 // Result codes and their messages.
 enum : int32_t {
+  kParseVersion = 2,             // "Version requested" (--version)
+  kParseLongHelp = 1,            // "Help requested" (--help: the usage text and the long options)
   kParseHelp = 0,                // "Help requested"
   kParseBadOutputFile = -1,      // "Invalid output file name"
   kParseBadForcedLanguage = -2,  // "Invalid forced language"
@@ -29,6 +31,14 @@ using ParseErrorHook = int32_t (*)(Settings& settings, int32_t code, const char*
 
 // Installs the program's error hook. Without one, the parser returns the code unchanged.
 void setParseErrorHook(ParseErrorHook hook);
+
+// One line on the last error met by parseCommandLine: the message and the offending text, as in
+// `Unknown option "-x"` or `--jobs: invalid value "many" (accepted: a whole number from 1 to
+// 1024)`. Empty after a parse without error.
+const std::string& parseErrorDetail();
+
+// The long options, one CR LF line each (`  --name=VALUE  help`), for the end of --help.
+std::string longOptionsHelp();
 
 // Parses `text` into `settings`. With `pathsOnly` every token is a search path. Returns 0, or the
 // hook's result for the first error met; the record keeps what was changed before the error.

@@ -161,6 +161,36 @@ TEST(CommandLineTest, Table) {
       // A window of no lines, or a count that does not fit in 32 bits, is refused.
       {"match lines zero", "-0 x", false, kParseBadMatchLines, {}, nullptr},
       {"match lines overflow", "-4294967304 x", false, kParseBadMatchLines, {}, nullptr},
+      {"long options",
+       "--format=json --threshold=2.5 --baseline=\"old report.json\" --exclude=a --exclude=**/b "
+       "--gitignore --jobs=8 -r x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.reportFormat, kFormatJson);
+         EXPECT_EQ(s.threshold, 2.5);
+         EXPECT_EQ(s.baselineFile, "old report.json");
+         EXPECT_EQ(s.excludePatterns, (std::vector<std::string>{"a", "**/b"}));
+         EXPECT_EQ(s.gitignore, 1);
+         EXPECT_EQ(s.jobs, 8u);
+         EXPECT_EQ(s.recurse, 1);
+       }},
+      {"long option defaults",
+       "x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.reportFormat, kFormatText);
+         EXPECT_LT(s.threshold, 0);
+         EXPECT_EQ(s.jobs, 0u);
+       }},
+      {"long help", "--help x", false, kParseLongHelp, {}, nullptr},
+      {"version", "x --version", false, kParseVersion, {"x"}, nullptr},
+      {"long options are paths in the path box", "--gitignore", true, 0, {"--gitignore"}, nullptr},
+      {"double dash alone", "-- x", false, kParseUnknownOption, {}, nullptr},
+      {"long names are lower case", "--JOBS=2 x", false, kParseUnknownOption, {}, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -185,6 +215,60 @@ TEST(CommandLineTest, HookDecidesTheResult) {
   EXPECT_EQ(parseCommandLine(s, "", false), -80);
   EXPECT_EQ(lastMessage, "Empty command line");
   setParseErrorHook(nullptr);
+}
+
+// Every error names what the user typed, so that a one-line message can say what was wrong.
+TEST(CommandLineTest, ErrorDetailNamesTheOffendingText) {
+  const struct {
+    const char* text;
+    int32_t code;
+    const char* detail;
+  } rows[] = {
+      {"-q x", kParseUnknownOption, "Unknown option \"-q\""},
+      {"-rz x", kParseUnknownOption, "Unknown option \"-z\""},
+      {"-lpascal x", kParseBadForcedLanguage, "Invalid forced language \"pascal\""},
+      {"x -e", kParseBadFilterLanguage, "Invalid filter language"},
+      {"-0 x", kParseBadMatchLines, "Invalid match lines count \"0\""},
+      {"x -o \"out", kParseBadOutputFile, "Invalid output file name \"\"out\""},
+      {"\"/a b", kParseBadSearchPath, "Invalid search path \"\"/a b\""},
+      {"-r", kParseNoSearchPaths, "No search paths specified"},
+      {"--nope x", kParseUnknownOption, "Unknown option \"--nope\""},
+      {"--jobs=0 x", kParseUnknownOption,
+       "--jobs: invalid value \"0\" (accepted: a whole number from 1 to 1024)"},
+      {"--jobs x", kParseUnknownOption,
+       "--jobs: invalid value \"\" (accepted: a whole number from 1 to 1024)"},
+      {"--threshold=100.5 x", kParseUnknownOption,
+       "--threshold: invalid value \"100.5\" (accepted: a percentage from 0 to 100)"},
+      {"--threshold=1e1 x", kParseUnknownOption,
+       "--threshold: invalid value \"1e1\" (accepted: a percentage from 0 to 100)"},
+      {"--threshold=-1 x", kParseUnknownOption,
+       "--threshold: invalid value \"-1\" (accepted: a percentage from 0 to 100)"},
+      {"--format=xml x", kParseUnknownOption,
+       "--format: invalid value \"xml\" (accepted: text, json, sarif or gcc)"},
+      {"--exclude= x", kParseUnknownOption,
+       "--exclude: invalid value \"\" (accepted: a pattern of *, ? and ** (any run of folders))"},
+      {"--gitignore=yes x", kParseUnknownOption,
+       "--gitignore: invalid value \"yes\" (accepted: no value)"},
+      {"--baseline=\"a b", kParseUnknownOption, "Unknown option \"--baseline=\"a b\""},
+      {"-h x", kParseHelp, ""},
+      {"x", 0, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    Settings s;
+    EXPECT_EQ(parseCommandLine(s, row.text, false), row.code);
+    EXPECT_EQ(parseErrorDetail(), row.detail);
+  }
+}
+
+TEST(CommandLineTest, LongOptionsHelpListsEveryOption) {
+  const std::string help = longOptionsHelp();
+  for (const char* line :
+       {"  --format=text|json|sarif|gcc  ", "  --threshold=P ", "  --baseline=FILE ",
+        "  --exclude=GLOB ", "  --gitignore ", "  --jobs=N ", "  --help ", "  --version "}) {
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(help.find('\n'), help.find("\r\n") + 1);
 }
 
 TEST(CommandLineTest, UsageTextHasTwentyFourCrLfLines) {

@@ -31,6 +31,14 @@ enum : uint8_t {
   kStyleFull = 4,
 };
 
+// Report formats; text is the design's report, the others are documents for other programs.
+enum : uint8_t {
+  kFormatText = 0,
+  kFormatJson = 1,
+  kFormatSarif = 2,
+  kFormatGcc = 3,
+};
+
 // The persisted part of the record. Flags hold 0 or 1; any non-zero value reads as set.
 struct BasicSettings {
   static constexpr size_t kByteSize = 39;
@@ -86,6 +94,23 @@ struct Settings : BasicSettings {
   std::vector<std::string> searchPaths;
   // Threads that read, normalise and hash files, the main thread included; 0: the processors
   // available.
+  uint32_t jobs = 0;
+
+  // Settings reached only through long options. They are never stored, and each default leaves a
+  // search exactly as the short options alone make it.
+
+  // Report format (kFormat...).
+  uint8_t reportFormat = kFormatText;
+  // After a complete report, exit status 1 when the duplicated lines exceed this percentage of
+  // the lines processed; negative means no threshold.
+  double threshold = -1.0;
+  // A JSON report of an earlier run whose groups are left out; empty means none.
+  std::string baselineFile;
+  // Paths below a search path matching one of these globs are passed over without a word.
+  std::vector<std::string> excludePatterns;
+  // Pass over what git ignores inside a work tree, and the .git folder itself.
+  uint8_t gitignore = 0;
+  // Threads that read, normalize and hash files; 0 means one per available processor.
   uint32_t jobs = 0;
 
   // Every field back to its default, strings and list emptied.

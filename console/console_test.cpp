@@ -184,14 +184,39 @@ TEST(ConsoleStartTest, ExitStatusesAndUsage) {
   const struct {
     std::vector<std::string> args;
     int status;
-  } rows[] = {{{}, -8},     {{"-h"}, 0},          {{"-?"}, 0},       {{"-q", "x"}, -9},
-              {{"-r"}, -7}, {{"-lcpp", "x"}, -2}, {{"-0", "x"}, -5}, {{"\"x"}, -6}};
+    // The one line on standard error that says what was wrong; empty for help.
+    std::string err;
+  } rows[] = {
+      {{}, -8, "fmat: Empty command line\n"},
+      {{"-h"}, 0, ""},
+      {{"-?"}, 0, ""},
+      {{"-q", "x"}, -9, "fmat: Unknown option \"-q\"\n"},
+      {{"-r"}, -7, "fmat: No search paths specified\n"},
+      {{"-lcpp", "x"}, -2, "fmat: Invalid forced language \"cpp\"\n"},
+      {{"-0", "x"}, -5, "fmat: Invalid match lines count \"0\"\n"},
+      {{"\"x"}, -6, "fmat: Invalid search path \"\"x\"\n"},
+      {{"--format=xml", "x"},
+       -9,
+       "fmat: --format: invalid value \"xml\" (accepted: text, json, sarif or gcc)\n"},
+  };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.args.empty() ? "(none)" : row.args[0]);
     const auto r = runFmat(row.args);
     EXPECT_EQ(r.status, row.status);
     EXPECT_EQ(r.out, usage);
+    EXPECT_EQ(r.err, row.err);
   }
+}
+
+TEST(ConsoleStartTest, LongHelpAndVersion) {
+  const auto help = runFmat({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, kHeader + kUsageText + longOptionsHelp());
+  EXPECT_EQ(help.err, "");
+
+  const auto version = runFmat({"--version", "x"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, kHeader);
 }
 
 TEST(ConsoleStartTest, ArgumentsWithBlanksStayOneSearchPath) {

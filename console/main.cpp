@@ -43,11 +43,19 @@ class ConsoleTarget : public ReportTarget {
 
 ConsoleTarget target;
 
-// Help and parse errors print the usage text and end with the code as exit status.
+// Help and parse errors print the usage text and end with the code as exit status; an error also
+// says on standard error what was wrong, since the usage text alone does not. The header line is
+// already out, so --version has nothing more to print.
 int32_t printUsageAndExit(Settings&, int32_t code, const char*) {
+  if (code == kParseVersion)
+    std::exit(0);
   std::fputs(kUsageText, stdout);
+  if (code == kParseLongHelp)
+    std::fputs(longOptionsHelp().c_str(), stdout);
   std::fflush(stdout);
-  std::exit(code);
+  if (!parseErrorDetail().empty())
+    std::fprintf(stderr, "fmat: %s\n", parseErrorDetail().c_str());
+  std::exit(code == kParseLongHelp ? 0 : code);
 }
 
 // In place of a message box: the message as one line on standard error.

@@ -38,7 +38,7 @@ void parseOnce(const std::string& text, bool pathsOnly) {
   FUZZ_CHECK(hookCalls <= 1);
   if (hookCalls == 1) {
     FUZZ_CHECK(result == hookCode);
-    FUZZ_CHECK(result <= kParseHelp && result >= kParseUnknownOption);
+    FUZZ_CHECK(result <= kParseVersion && result >= kParseUnknownOption);
   } else {
     FUZZ_CHECK(result == 0);
     FUZZ_CHECK(!settings.searchPaths.empty());
