@@ -92,9 +92,6 @@ struct Settings : BasicSettings {
   std::string outputFile;
   // Files, folders or wildcard patterns, in the order given.
   std::vector<std::string> searchPaths;
-  // Threads that read, normalise and hash files, the main thread included; 0: the processors
-  // available.
-  uint32_t jobs = 0;
 
   // Settings reached only through long options. They are never stored, and each default leaves a
   // search exactly as the short options alone make it.
@@ -110,7 +107,8 @@ struct Settings : BasicSettings {
   std::vector<std::string> excludePatterns;
   // Pass over what git ignores inside a work tree, and the .git folder itself.
   uint8_t gitignore = 0;
-  // Threads that read, normalize and hash files; 0 means one per available processor.
+  // Threads that read, normalize and hash files, the main thread among them (1: no other
+  // thread); 0 means one per available processor.
   uint32_t jobs = 0;
 
   // Every field back to its default, strings and list emptied.
