@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "config/languages.h"
+
 namespace {
 
 ParseErrorHook errorHook = nullptr;
@@ -152,6 +154,31 @@ bool applyJobs(Settings& s, const std::string& value) {
   return true;
 }
 
+// "design", "all", or language names joined by commas, in any case.
+bool applyLanguages(Settings& s, const std::string& value) {
+  std::string lower = value;
+  for (char& c : lower)
+    c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  s.listedLanguages.clear();
+  if (lower == "design" || lower == "all") {
+    s.languageSet = lower == "all" ? kLanguagesAll : kLanguagesDesign;
+    return true;
+  }
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = std::min(lower.find(',', from), lower.size());
+    const uint8_t id = languageByName(lower.substr(from, comma - from));
+    if (id == kLangNone)
+      return false;
+    s.listedLanguages.push_back(id);
+    if (comma == lower.size())
+      break;
+    from = comma + 1;
+  }
+  s.languageSet = kLanguagesListed;
+  return true;
+}
+
 bool noValue(Settings&, const std::string& value) {
   return value.empty();
 }
@@ -173,6 +200,9 @@ const LongOption kLongOptions[] = {
      "Pass over what git ignores, and the .git folder"},
     {"jobs", "N", "a whole number from 1 to 1024", applyJobs,
      "Threads that read files (default: one per core)"},
+    {"languages", "design|all|NAME,...",
+     "design, all, or names from the Languages list, joined by commas", applyLanguages,
+     "Languages to search: design (the six, default), all, or those named"},
 };
 
 // Reads one long option at p, which points just past the "--". The name runs to '=' or a blank;
@@ -246,19 +276,6 @@ void setParseErrorHook(ParseErrorHook hook) {
   errorHook = hook;
 }
 
-uint8_t languageByOptionName(const std::string& name) {
-  static const struct {
-    const char* name;
-    uint8_t id;
-  } kNames[] = {{"C++", kLangCpp}, {"JAVA", kLangJava},     {"C#", kLangCSharp},
-                {"VB", kLangVb},   {"DELPHI", kLangDelphi}, {"TEXT", kLangText}};
-  for (const auto& row : kNames) {
-    if (name == row.name)
-      return row.id;
-  }
-  return kLangNone;
-}
-
 const std::string& parseErrorDetail() {
   return errorDetail;
 }
@@ -328,7 +345,7 @@ int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
         const char* start = p;
         std::string name;
         const bool read = *p != '\0' && readToken(p, name, true);
-        const uint8_t id = read ? languageByOptionName(name) : uint8_t{kLangNone};
+        const uint8_t id = read ? languageByName(name) : uint8_t{kLangNone};
         if (id == kLangNone) {
           const std::string typed(start, p);
           const std::string* shown = typed.empty() ? nullptr : &typed;

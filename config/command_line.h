@@ -44,8 +44,5 @@ std::string longOptionsHelp();
 // hook's result for the first error met; the record keeps what was changed before the error.
 int32_t parseCommandLine(Settings& settings, const char* text, bool pathsOnly);
 
-// The language identifier of a command-line name ("C++", "JAVA", ...), upper case; 0 if none.
-uint8_t languageByOptionName(const std::string& upperName);
-
 // The console's usage text: 24 lines, each ended by CR LF.
 extern const char kUsageText[];

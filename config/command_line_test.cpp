@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "config/languages.h"
+
 namespace {
 
 struct Row {
@@ -95,7 +97,20 @@ TEST(CommandLineTest, Table) {
        0,
        {"x"},
        [](const Settings& s) { EXPECT_EQ(s.filterLanguage, kLangDelphi); }},
+      {"new language forced",
+       "-lPython x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.forcedLanguage, kLangPython); }},
+      {"new language filter",
+       "-e objc x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.filterLanguage, kLangObjC); }},
       {"unknown language", "-lcpp x", false, kParseBadForcedLanguage, {}, nullptr},
+      {"unknown new-looking language", "-e pascal x", false, kParseBadFilterLanguage, {}, nullptr},
       {"absent filter language", "x -e", false, kParseBadFilterLanguage, {"x"}, nullptr},
       {"report lines",
        "-k 3 x",
@@ -186,6 +201,37 @@ TEST(CommandLineTest, Table) {
          EXPECT_LT(s.threshold, 0);
          EXPECT_EQ(s.jobs, 0u);
        }},
+      {"languages listed, any case, the last --languages wins",
+       "--languages=all --languages=Python,go,CSS x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.languageSet, kLanguagesListed);
+         EXPECT_EQ(s.listedLanguages, (std::vector<uint8_t>{kLangPython, kLangGo, kLangCss}));
+       }},
+      {"languages all",
+       "--languages=all -e rust x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.languageSet, kLanguagesAll);
+         EXPECT_TRUE(s.listedLanguages.empty());
+         EXPECT_EQ(s.filterLanguage, kLangRust);
+       }},
+      {"languages design is the default",
+       "x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.languageSet, kLanguagesDesign); }},
+      {"languages with a name left empty",
+       "--languages=go,,rust x",
+       false,
+       kParseUnknownOption,
+       {},
+       nullptr},
       {"long help", "--help x", false, kParseLongHelp, {}, nullptr},
       {"version", "x --version", false, kParseVersion, {"x"}, nullptr},
       {"long options are paths in the path box", "--gitignore", true, 0, {"--gitignore"}, nullptr},
@@ -247,6 +293,12 @@ TEST(CommandLineTest, ErrorDetailNamesTheOffendingText) {
        "--format: invalid value \"xml\" (accepted: text, json, sarif or gcc)"},
       {"--exclude= x", kParseUnknownOption,
        "--exclude: invalid value \"\" (accepted: a pattern of *, ? and ** (any run of folders))"},
+      {"--languages=python,pascal x", kParseUnknownOption,
+       "--languages: invalid value \"python,pascal\" (accepted: design, all, or names from the "
+       "Languages list, joined by commas)"},
+      {"--languages x", kParseUnknownOption,
+       "--languages: invalid value \"\" (accepted: design, all, or names from the Languages "
+       "list, joined by commas)"},
       {"--gitignore=yes x", kParseUnknownOption,
        "--gitignore: invalid value \"yes\" (accepted: no value)"},
       {"--baseline=\"a b", kParseUnknownOption, "Unknown option \"--baseline=\"a b\""},
@@ -265,7 +317,8 @@ TEST(CommandLineTest, LongOptionsHelpListsEveryOption) {
   const std::string help = longOptionsHelp();
   for (const char* line :
        {"  --format=text|json|sarif|gcc  ", "  --threshold=P ", "  --baseline=FILE ",
-        "  --exclude=GLOB ", "  --gitignore ", "  --jobs=N ", "  --help ", "  --version "}) {
+        "  --exclude=GLOB ", "  --gitignore ", "  --jobs=N ", "  --help ", "  --version ",
+        "  --languages=design|all|NAME,... "}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(help.find('\n'), help.find("\r\n") + 1);

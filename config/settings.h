@@ -22,6 +22,13 @@ enum : uint8_t {
   kLangText = 6,
 };
 
+// Which languages a search reads (Settings::languageSet).
+enum : uint8_t {
+  kLanguagesDesign = 0,
+  kLanguagesAll = 1,
+  kLanguagesListed = 2,
+};
+
 // Report style codes.
 enum : uint8_t {
   kStyleCompiler = 0,
@@ -47,9 +54,10 @@ struct BasicSettings {
 
   // Marker of a valid stored record; a stored record with another value is replaced by defaults.
   uint32_t recordMark = kRecordMark;
-  // Language forced on every file instead of recognition by extension; 0 = none.
+  // Language forced on every file instead of recognition by extension; 0 = none. In memory it may
+  // hold any language of the table; the stored record only ever holds one of the six.
   uint8_t forcedLanguage = kLangNone;
-  // Only files whose extension belongs to this language are examined; 0 = all.
+  // Only files whose extension belongs to this language are examined; 0 = all. Same range.
   uint8_t filterLanguage = kLangNone;
   // Report style code (kStyle...).
   uint8_t reportStyle = kStyleNormal;
@@ -110,6 +118,11 @@ struct Settings : BasicSettings {
   // Threads that read, normalize and hash files, the main thread among them (1: no other
   // thread); 0 means one per available processor.
   uint32_t jobs = 0;
+  // Which languages a search reads by extension when no filter language is set (--languages):
+  // the design's six (kLanguagesDesign), every known one (kLanguagesAll), or those listed.
+  uint8_t languageSet = kLanguagesDesign;
+  // With kLanguagesListed, the identifiers listed, in the order given.
+  std::vector<uint8_t> listedLanguages;
 
   // Every field back to its default, strings and list emptied.
   void reset() { *this = Settings(); }

@@ -1,7 +1,7 @@
 // The lexer on any bytes, under every language and every combination of its switches, with its
 // lines fed into a real window ring buffer of every window length.
 //
-// Input: byte 0 picks the language (the six languages, none, and identifiers no table holds),
+// Input: byte 0 picks the language (every row of the table, none, and identifiers no row holds),
 // byte 1 the switches, byte 2 the window length, byte 3 what comes before the rest: nothing, or
 // (low four bits 15) plain lines up to just before the end of the stream's first buffer, so that
 // the rest straddles it, or (low four bits 14) the start of a line just short of the longest a
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "config/languages.h"
 #include "config/settings.h"
 #include "engine/detect/hash.h"
 #include "engine/detect/ring_buffer.h"
@@ -25,8 +26,16 @@
 
 namespace {
 
-constexpr uint8_t kLanguages[] = {kLangNone, kLangCpp,  kLangJava, kLangCSharp, kLangDelphi,
-                                  kLangVb,   kLangText, 7,         100,         255};
+// Every row of the language table, none, and identifiers no row holds.
+const std::vector<uint8_t>& languages() {
+  static const std::vector<uint8_t> ids = [] {
+    std::vector<uint8_t> list = {kLangNone, 7, 100, 255};
+    for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row)
+      list.push_back(row->id);
+    return list;
+  }();
+  return ids;
+}
 constexpr int kMaxLine = 3200;
 
 // Checks every line against what the reader promises its sinks, then hands it on.
@@ -53,7 +62,8 @@ class CheckingSink : public BasicRingBuffer {
       FUZZ_CHECK(std::none_of(line.begin(), line.end(),
                               [](char c) { return c == '\t' || (c >= 0x0B && c < 0x20); }));
     }
-    if (language_ == kLangDelphi || language_ == kLangVb)
+    const LanguageRow* row = languageRow(language_);
+    if (row != nullptr && row->foldCase)
       FUZZ_CHECK(
           std::none_of(line.begin(), line.end(), [](char c) { return c >= 'a' && c <= 'z'; }));
     // The text a window hashes: without compression every line ends in a blank and a line feed.
@@ -146,7 +156,7 @@ constexpr size_t kStreamBuffer = 1 << 16;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4)
     return 0;
-  const uint8_t language = kLanguages[data[0] % std::size(kLanguages)];
+  const uint8_t language = languages()[data[0] % languages().size()];
   Settings settings;
   settings.reset();
   settings.compressWhiteSpace = data[1] & 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/command_line.h"
+#include "config/languages.h"
 #include "config/settings.h"
 #include "fuzz/fuzz_check.h"
 
@@ -58,8 +59,8 @@ void parseOnce(const std::string& text, bool pathsOnly) {
   // A window of no lines, a negative count or an unknown language never gets into the record.
   FUZZ_CHECK(settings.matchLines >= 1);
   FUZZ_CHECK(settings.reportLines >= 0);
-  FUZZ_CHECK(settings.forcedLanguage <= kLangText);
-  FUZZ_CHECK(settings.filterLanguage <= kLangText);
+  FUZZ_CHECK(settings.forcedLanguage == kLangNone || languageRow(settings.forcedLanguage));
+  FUZZ_CHECK(settings.filterLanguage == kLangNone || languageRow(settings.filterLanguage));
   FUZZ_CHECK(settings.reportStyle <= kStyleFull);
 }
 

@@ -2,8 +2,8 @@
 // matching, grouping, ordering and the report with its quoted lines.
 //
 // Input: byte 0 gives the window length, byte 1 the switches, recursion and report style, byte 2
-// the lines quoted per place, byte 3 the files' languages; the rest holds up to four files,
-// separated by zero bytes. The last file lies in a subfolder.
+// the lines quoted per place, byte 3 the files' languages (its high bit: --languages=all); the rest
+// holds up to four files, separated by zero bytes. The last file lies in a subfolder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +24,10 @@
 namespace {
 
 constexpr size_t kMaxFiles = 4;
-constexpr const char* kExtensions[] = {".cpp", ".java", ".cs", ".pas", ".vb", ".txt", ".x"};
+// The six, unknown, then languages and extensions that only --languages=all searches.
+constexpr const char* kExtensions[] = {".cpp", ".java", ".cs", ".pas",  ".vb",   ".txt", ".x",
+                                       ".py",  ".js",   ".go", ".rs",   ".rb",   ".sh",  ".pl",
+                                       ".lua", ".sql",  ".hs", ".scss", ".html", ".hh",  ".md"};
 
 class Capture : public ReportTarget {
  public:
@@ -93,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.applyReportStyle(static_cast<uint8_t>((data[1] >> 4) % 5));
   settings.reportLines = data[2] == 255 ? 999999 : data[2] % 16;
   settings.searchPaths = {folder.root};
+  settings.languageSet = (data[3] & 0x80) != 0 ? kLanguagesAll : kLanguagesDesign;
 
   std::vector<std::string> files(1);
   for (size_t i = 4; i < size; ++i) {

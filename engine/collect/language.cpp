@@ -7,17 +7,6 @@
 #include "engine/normalize/source_reader.h"
 #include "platform/fs.h"
 
-// Every list of languages the programs show follows this order.
-const LanguageRow languageTable[] = {
-    {kLangCpp, "C++", "?C?CPP?CXX?CC?HPP?H?"},
-    {kLangCSharp, "C#", "?CS?"},
-    {kLangDelphi, "Delphi", "?PAS?DPR?DPK?INC?"},
-    {kLangJava, "Java", "?JAVA?JAD?JSL?"},
-    {kLangText, "Plain Text", "?TXT?"},
-    {kLangVb, "VB", "?BAS?VBS?VB?CLS?FRM?"},
-    {kLangNone, "Unknown", ""},
-};
-
 namespace {
 
 // No stored extension is longer; a longer one can never match.
@@ -36,41 +25,90 @@ std::string upperAscii(std::string_view text) {
 
 }  // namespace
 
-uint8_t detectLanguage(const std::string& path) {
+namespace {
+
+// The key by which an extension is found in a row's list ("?CPP?"), or "" when the path has no
+// extension that any row could hold.
+std::string extensionKey(const std::string& path) {
   if (path.size() > platform::kMaxPath)
-    return kLangNone;
+    return {};
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos)
-    return kLangNone;
+    return {};
   size_t separator = path.rfind('\\');
   if (separator == std::string::npos)
     separator = path.rfind('/');
   if (separator != std::string::npos && separator > dot)
-    return kLangNone;
+    return {};
 
   const std::string_view extension = std::string_view(path).substr(dot + 1, kMaxExtensionKey);
   // The key is found in a list by its enclosing '?'s; a '?' inside a name (which this file
   // system allows) would let it span two stored extensions, so "x.c?cpp" would pass for C++.
   if (extension.find('?') != std::string_view::npos)
+    return {};
+  return "?" + upperAscii(extension) + "?";
+}
+
+bool rowHolds(const LanguageRow& row, const std::string& key, bool extra) {
+  return std::string_view(row.extensions).find(key) != std::string_view::npos ||
+         (extra && row.allExtensions != nullptr &&
+          std::string_view(row.allExtensions).find(key) != std::string_view::npos);
+}
+
+bool listed(const Settings& settings, uint8_t family) {
+  for (uint8_t id : settings.listedLanguages) {
+    if (id == family)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint8_t detectLanguage(const std::string& path) {
+  const std::string key = extensionKey(path);
+  if (key.empty())
     return kLangNone;
-  const std::string key = "?" + upperAscii(extension) + "?";
+  for (const LanguageRow* row = languageTable; isDesignLanguage(row->id); ++row) {
+    if (rowHolds(*row, key, false))
+      return row->id;
+  }
+  return kLangNone;
+}
+
+uint8_t detectLanguage(const Settings& settings, const std::string& path) {
+  if (settings.languageSet == kLanguagesDesign &&
+      (settings.filterLanguage == kLangNone || isDesignLanguage(settings.filterLanguage)))
+    return detectLanguage(path);
+  const std::string key = extensionKey(path);
+  if (key.empty())
+    return kLangNone;
+  // The extra extensions of C++ and text come with any choice of languages beyond the design's.
+  const bool extra = settings.languageSet != kLanguagesDesign;
   for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
-    if (std::string_view(row->extensions).find(key) != std::string_view::npos)
+    const bool searched =
+        settings.filterLanguage != kLangNone
+            ? row->family == settings.filterLanguage
+            : settings.languageSet == kLanguagesAll || listed(settings, row->family);
+    if (searched && rowHolds(*row, key, extra))
       return row->id;
   }
   return kLangNone;
 }
 
 const char* languageName(int id) {
-  const LanguageRow* row = languageTable;
-  while (row->id != kLangNone && row->id != id)
-    ++row;
-  return row->name;
+  const LanguageRow* row = languageRow(id);
+  return row != nullptr ? row->name : "Unknown";
+}
+
+uint8_t familyOf(uint8_t id) {
+  const LanguageRow* row = languageRow(id);
+  return row != nullptr ? row->family : uint8_t{kLangNone};
 }
 
 uint8_t readingLanguage(const Settings& settings, const std::string& path) {
-  const uint8_t language = detectLanguage(path);
-  if (settings.filterLanguage != kLangNone && language != settings.filterLanguage)
+  const uint8_t language = detectLanguage(settings, path);
+  if (settings.filterLanguage != kLangNone && familyOf(language) != settings.filterLanguage)
     return kLangNone;
   return settings.forcedLanguage != kLangNone ? settings.forcedLanguage : language;
 }
@@ -78,10 +116,10 @@ uint8_t readingLanguage(const Settings& settings, const std::string& path) {
 void examineFile(const Settings& settings, const std::string& folder, const std::string& name) {
   Reporter& reporter = searchState.reporter;
   std::string path = folder + name;
-  uint8_t language = detectLanguage(path);
+  uint8_t language = detectLanguage(settings, path);
   // The filter narrows the search by extension; files outside it are not part of the search at
   // all, so they are neither counted nor listed.
-  if (settings.filterLanguage != kLangNone && language != settings.filterLanguage)
+  if (settings.filterLanguage != kLangNone && familyOf(language) != settings.filterLanguage)
     return;
   reporter.addExamined(1);
   if (settings.forcedLanguage != kLangNone)

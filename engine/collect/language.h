@@ -5,22 +5,21 @@
 #include <cstdint>
 #include <string>
 
+#include "config/languages.h"
 #include "config/settings.h"
 
-struct LanguageRow {
-  uint8_t id;
-  const char* name;        // display name
-  const char* extensions;  // upper case, each between '?': "?C?CPP?CXX?CC?HPP?H?"
-};
-
-// The languages in table order, ended by the row of id 0 ("Unknown").
-extern const LanguageRow languageTable[];
-
-// The language of a path by its extension; 0 when it is unknown.
+// The language of a path by its extension among the design's six; 0 when it is unknown.
 uint8_t detectLanguage(const std::string& path);
+
+// The language of a path by its extension among the languages the settings search: the filter
+// language alone when one is set, else those that --languages selects. 0 when it is none of them.
+uint8_t detectLanguage(const Settings& settings, const std::string& path);
 
 // The display name of a language; "Unknown" for 0 and for any id no row holds.
 const char* languageName(int id);
+
+// The language a row counts as for the filter: its own identifier, except for a dialect row.
+uint8_t familyOf(uint8_t id);
 
 // The language a file of this path would be read as, when the filters let it be read at all;
 // kLangNone when they do not.

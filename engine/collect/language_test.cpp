@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,19 +23,40 @@ TEST(LanguageTable, RowsInOrderEndedByUnknown) {
     std::string extensions;
   };
   const std::vector<Row> expected = {
-      {kLangCpp, "C++", "?C?CPP?CXX?CC?HPP?H?"},
-      {kLangCSharp, "C#", "?CS?"},
-      {kLangDelphi, "Delphi", "?PAS?DPR?DPK?INC?"},
-      {kLangJava, "Java", "?JAVA?JAD?JSL?"},
-      {kLangText, "Plain Text", "?TXT?"},
-      {kLangVb, "VB", "?BAS?VBS?VB?CLS?FRM?"},
-      {kLangNone, "Unknown", ""},
+      {kLangCpp, "C++", "?C?CPP?CXX?CC?HPP?H?"},    {kLangCSharp, "C#", "?CS?"},
+      {kLangDelphi, "Delphi", "?PAS?DPR?DPK?INC?"}, {kLangJava, "Java", "?JAVA?JAD?JSL?"},
+      {kLangText, "Plain Text", "?TXT?"},           {kLangVb, "VB", "?BAS?VBS?VB?CLS?FRM?"},
   };
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(expected[i].name);
     EXPECT_EQ(languageTable[i].id, expected[i].id);
     EXPECT_EQ(languageTable[i].name, expected[i].name);
     EXPECT_EQ(languageTable[i].extensions, expected[i].extensions);
+  }
+  // The languages beyond the six follow; the table ends with "Unknown".
+  size_t n = expected.size();
+  while (languageTable[n].id != kLangNone) {
+    EXPECT_FALSE(isDesignLanguage(languageTable[n].id)) << languageTable[n].name;
+    ++n;
+  }
+  EXPECT_STREQ(languageTable[n].name, "Unknown");
+  EXPECT_STREQ(languageTable[n].extensions, "");
+}
+
+// No extension belongs to two languages, so detection never depends on the table's order.
+TEST(LanguageTable, EveryExtensionInOneRow) {
+  std::map<std::string, std::string> owner;
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+    for (const char* list : {row->extensions, row->allExtensions}) {
+      std::string text = list != nullptr ? list : "";
+      size_t from = 1;
+      for (size_t q = text.find('?', from); q != std::string::npos; q = text.find('?', from)) {
+        const std::string extension = text.substr(from, q - from);
+        EXPECT_TRUE(owner.emplace(extension, row->name).second)
+            << extension << " in " << row->name << " and " << owner[extension];
+        from = q + 1;
+      }
+    }
   }
 }
 
@@ -87,6 +109,53 @@ TEST(LanguageDetect, ByLastExtension) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(detectLanguage(row.path), row.language);
+  }
+}
+
+// Which languages are searched: the design's six by default, all with --languages=all, the
+// listed ones, or the filter language alone, whatever --languages says.
+TEST(LanguageDetect, BySelectedLanguages) {
+  Settings design;
+  Settings all;
+  all.languageSet = kLanguagesAll;
+  Settings listed;
+  listed.languageSet = kLanguagesListed;
+  listed.listedLanguages = {kLangPython, kLangCss, kLangCpp};
+  Settings filterPython;
+  filterPython.filterLanguage = kLangPython;
+  Settings filterCppAll = all;
+  filterCppAll.filterLanguage = kLangCpp;
+  struct Row {
+    const char* name;
+    const Settings& settings;
+    std::string path;
+    uint8_t language;
+  };
+  const Row rows[] = {
+      {"design: the six", design, "a.cpp", kLangCpp},
+      {"design: no python", design, "a.py", kLangNone},
+      {"design: no extra c++", design, "a.hh", kLangNone},
+      {"design: no extra text", design, "a.md", kLangNone},
+      {"all: python", all, "tool.PY", kLangPython},
+      {"all: still the six", all, "Unit1.pas", kLangDelphi},
+      {"all: extra c++", all, "a.h++", kLangCpp},
+      {"all: extra text", all, "README.md", kLangText},
+      {"all: scss is the css dialect", all, "a.scss", kLangCssLineComments},
+      {"all: css", all, "a.css", kLangCss},
+      {"all: unknown stays unknown", all, "a.xyz", kLangNone},
+      {"listed: python", listed, "a.pyi", kLangPython},
+      {"listed: dialect of a listed language", listed, "a.less", kLangCssLineComments},
+      {"listed: extra c++", listed, "a.tcc", kLangCpp},
+      {"listed: not listed", listed, "a.go", kLangNone},
+      {"listed: a design language not listed", listed, "a.java", kLangNone},
+      {"filter: its own language", filterPython, "a.py", kLangPython},
+      {"filter: nothing else", filterPython, "a.cpp", kLangNone},
+      {"filter with all: extra c++", filterCppAll, "a.ipp", kLangCpp},
+      {"filter with all: nothing else", filterCppAll, "a.rs", kLangNone},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(detectLanguage(row.settings, row.path), row.language);
   }
 }
 
@@ -194,6 +263,20 @@ TEST_F(LanguageExamine, FilterChoosesByExtensionBeforeTheForcedLanguage) {
   EXPECT_EQ(acceptedPaths(), std::vector<std::string>{dir + "a.h"});
   EXPECT_EQ(searchState.reporter.examinedCount, 1);
   EXPECT_EQ(searchState.reporter.excludedList, "");
+}
+
+// -e css takes the .scss and .less dialect too, and names it CSS.
+TEST_F(LanguageExamine, FilterOnALanguageTakesItsDialect) {
+  settings.filterLanguage = kLangCss;
+  const std::string dir = makeFile("web", "a.scss");
+  makeFile("web", "b.css");
+  makeFile("web", "c.html");
+  examineFile(settings, dir, "a.scss");
+  examineFile(settings, dir, "b.css");
+  examineFile(settings, dir, "c.html");
+  EXPECT_EQ(acceptedPaths(), (std::vector<std::string>{dir + "a.scss", dir + "b.css"}));
+  EXPECT_EQ(searchState.reporter.examinedCount, 2);
+  EXPECT_STREQ(languageName(kLangCssLineComments), "CSS");
 }
 
 TEST_F(LanguageExamine, SameNameRuleKeepsTheFirstFilesPath) {

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "config/languages.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/normalize/source_stream.h"
 
@@ -96,23 +97,513 @@ inline int maskOf(__m128i m) {
 }
 #endif
 
+// The lexical forms of a language whose row lists them (kRulesForms): comments and strings are
+// found by their openers wherever a token may begin, and are recognised whether they are dropped
+// or kept, so that a comment marker inside a string or a quote inside a comment opens nothing.
+// This code sits outside the main loop, which hands it the read position and the line counters
+// (a Cursor) and takes them back: the main loop's own state stays in registers.
+
+// The longest run of a level byte an opener may hold (r###"...), far beyond any real source.
+constexpr int kMaxLevel = 255;
+
+struct Cursor {
+  SourceStream& stream;
+  const uint16_t* table;
+  const unsigned char* next;
+  const unsigned char* end;
+  uint32_t lineCounter;
+  int64_t nextLineStartPos;
+  int byte;  // the current byte as the line takes it, and its class
+  int k;
+
+  // At least n unread bytes, unless the input ends first.
+  bool have(size_t n) {
+    if (static_cast<size_t>(end - next) >= n)
+      return true;
+    const SourceStream::Span span = stream.extend(next);
+    next = span.next;
+    end = span.end;
+    return static_cast<size_t>(end - next) >= n;
+  }
+  // The byte at next + i (i = -1: the byte last read), or -1 past the end of input.
+  int at(long i) {
+    if (i < 0)
+      return next[-1];
+    return have(static_cast<size_t>(i) + 1) ? next[i] : -1;
+  }
+  // Passes the line break that next points at.
+  void passLineBreak() {
+    ++next;
+    ++lineCounter;
+    nextLineStartPos = stream.positionAt(next);
+  }
+  // Reads one byte as the main loop does; it becomes the current one.
+  void read() {
+    unsigned index;
+    if (next != end) {
+      index = *next++ + 1u;
+    } else {
+      const SourceStream::Span span = stream.fill();
+      next = span.next;
+      end = span.end;
+      index = next != end ? *next++ + 1u : 0u;
+    }
+    const unsigned e = table[index];
+    byte = static_cast<int>(e & 0xFFu);
+    k = static_cast<int>(e >> 8);
+    if (k == kLineBreak) {
+      ++lineCounter;
+      nextLineStartPos = stream.positionAt(next);
+    }
+  }
+};
+
+// The length of `text` found at next + from, its level byte standing for a run: of `level` bytes
+// when level >= 0, else of at least minLevel, whose length goes to level. 0 when it is not there.
+size_t matchAt(Cursor& c, long from, const char* text, char levelByte, int minLevel, int& level) {
+  long i = from;
+  for (const char* t = text; *t != '\0'; ++t) {
+    if (levelByte != 0 && *t == levelByte) {
+      int n = 0;
+      if (level >= 0) {
+        for (; n < level; ++n, ++i) {
+          if (c.at(i) != static_cast<unsigned char>(levelByte))
+            return 0;
+        }
+      } else {
+        while (n < kMaxLevel && c.at(i) == static_cast<unsigned char>(levelByte)) {
+          ++n;
+          ++i;
+        }
+        if (n < minLevel)
+          return 0;
+        level = n;
+      }
+      continue;
+    }
+    if (c.at(i) != static_cast<unsigned char>(*t))
+      return 0;
+    ++i;
+  }
+  return static_cast<size_t>(i - from);
+}
+
+// The length of a character literal whose quote is at next + from ('x', 'é', '\n', '\u{1F600}'),
+// or 0 when the quote opens none (a lifetime 'a, a label).
+size_t charLiteralAt(Cursor& c, long from) {
+  const int first = c.at(from + 1);
+  if (first < 0 || first == '\n' || first == '\'')
+    return 0;
+  if (first == '\\') {
+    for (long j = 3; j <= 12; ++j) {
+      const int b = c.at(from + j);
+      if (b == '\'')
+        return static_cast<size_t>(j + 1);
+      if (b < 0 || b == '\n')
+        return 0;
+    }
+    return 0;
+  }
+  const long width = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  return c.at(from + 1 + width) == '\'' ? static_cast<size_t>(width + 2) : 0;
+}
+
+// Passes bytes up to a line break, a binary byte or the end of input, none of them passed.
+void skipLine(Cursor& c) {
+  for (;;) {
+#if defined(__SSE2__)
+    while (c.end - c.next >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.next));
+      const int bits = maskOf(lineEndBytes(v));
+      if (bits != 0) {
+        c.next += __builtin_ctz(static_cast<unsigned>(bits));
+        return;
+      }
+      c.next += 16;
+    }
+#endif
+    while (c.next != c.end) {
+      if (*c.next == '\n' || *c.next <= 0x08)
+        return;
+      ++c.next;
+    }
+    if (!c.have(1))
+      return;
+  }
+}
+
+struct Skipped {
+  bool closed;   // the closer was found and passed
+  bool spanned;  // a line break was passed
+};
+
+// Passes the inside and the closer of a form whose opener was just passed. Stops without passing
+// it at a binary byte, at the end of input, and, for a form that does not span lines, at a line
+// break.
+Skipped skipForm(Cursor& c, const LexForm& f, int level) {
+  const bool escapes = (f.flags & kFormBackslash) != 0;
+  const bool lines = (f.flags & kFormLines) != 0;
+  const bool nests = (f.flags & kFormNests) != 0;
+  const bool lineStart = (f.flags & kFormLineStart) != 0;
+  const auto closeFirst = static_cast<unsigned char>(f.close[0]);
+  const auto openFirst = static_cast<unsigned char>(f.open[0]);
+  int depth = 1;
+  bool spanned = false;
+  int prev = c.next[-1];
+  for (;;) {
+#if defined(__SSE2__)
+    // Blocks with no byte that could close, escape or nest, and no line break or binary byte.
+    {
+      const __m128i closer = _mm_set1_epi8(static_cast<char>(closeFirst));
+      const __m128i escape = _mm_set1_epi8(escapes ? '\\' : '\n');
+      const __m128i opener = _mm_set1_epi8(static_cast<char>(nests ? openFirst : '\n'));
+      const unsigned char* from = c.next;
+      while (c.end - c.next >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c.next));
+        const __m128i m =
+            _mm_or_si128(_mm_or_si128(lineEndBytes(v), _mm_cmpeq_epi8(v, closer)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, escape), _mm_cmpeq_epi8(v, opener)));
+        const int bits = maskOf(m);
+        if (bits != 0) {
+          c.next += __builtin_ctz(static_cast<unsigned>(bits));
+          break;
+        }
+        c.next += 16;
+      }
+      if (c.next != from)
+        prev = c.next[-1];
+    }
+#endif
+    if (!c.have(1))
+      return {false, spanned};
+    const int b = *c.next;
+    if (b == '\n') {
+      if (!lines)
+        return {false, spanned};
+      c.passLineBreak();
+      spanned = true;
+      prev = '\n';
+      continue;
+    }
+    if (b <= 0x08)
+      return {false, spanned};
+    if (escapes && b == '\\') {
+      const int escaped = c.at(1);
+      if (escaped == '\n') {
+        // A line continued inside the form.
+        ++c.next;
+        c.passLineBreak();
+        spanned = true;
+        prev = '\n';
+      } else {
+        c.next += escaped > 0x08 ? 2 : 1;
+        prev = c.next[-1];
+      }
+      continue;
+    }
+    if (b == closeFirst && (!lineStart || prev == '\n')) {
+      int closeLevel = level;
+      size_t n = matchAt(c, 0, f.close, f.level, 0, closeLevel);
+      if (n != 0 && lineStart) {
+        const int after = c.at(static_cast<long>(n));
+        if (after >= 0 && classOf(after) > kWhite)
+          n = 0;
+      }
+      if (n != 0) {
+        if ((f.flags & kFormDoubled) != 0) {
+          int again = level;
+          const size_t m = matchAt(c, static_cast<long>(n), f.close, f.level, 0, again);
+          if (m != 0) {
+            c.next += n + m;
+            prev = c.next[-1];
+            continue;
+          }
+        }
+        c.next += n;
+        if (--depth == 0)
+          return {true, spanned};
+        prev = c.next[-1];
+        continue;
+      }
+    }
+    if (nests && b == openFirst) {
+      int openLevel = -1;
+      const size_t n = matchAt(c, 0, f.open, f.level, f.minLevel, openLevel);
+      if (n != 0) {
+        c.next += n;
+        ++depth;
+        prev = c.next[-1];
+        continue;
+      }
+    }
+    ++c.next;
+    prev = b;
+  }
+}
+
+// Where in the line the byte last read stands, as far as openers care.
+struct Place {
+  bool wordStart;    // after white space, a line start or one of ; & | ( ) < >
+  bool afterName;    // right after a word
+  bool afterDollar;  // right after a word that ends in $
+  bool lineStart;    // first byte of a line
+};
+
+struct Opened {
+  const LexForm* form = nullptr;  // nullptr: nothing opens here
+  int level = -1;
+  size_t length = 0;  // of the opener from the byte last read, with its prefix
+};
+
+// The form that opens at the byte last read, if any: directly, or after one of the row's string
+// prefixes that begins there.
+Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
+  Opened o;
+  const int first = c.at(-1);
+  // Offsets (from the byte last read) at which a form may begin: 0, and behind each prefix
+  // that begins here (b and br both begin br'...').
+  size_t starts[4] = {0, 0, 0, 0};
+  int startCount = 1;
+  if (row.stringPrefixes != nullptr && classOf(first) == kWord && !place.afterName) {
+    for (const char* p = row.stringPrefixes; *p != '\0' && startCount < 4; ++p) {
+      if (*p != '?' || p[1] == '\0')
+        continue;
+      size_t n = 0;
+      while (p[1 + n] != '?' && p[1 + n] != '\0')
+        ++n;
+      bool same = true;
+      for (size_t i = 0; i < n && same; ++i) {
+        int b = c.at(static_cast<long>(i) - 1);
+        if (b >= 'a' && b <= 'z')
+          b -= 'a' - 'A';
+        same = b == static_cast<unsigned char>(p[1 + i]);
+      }
+      if (same)
+        starts[startCount++] = n;
+    }
+  }
+  for (int s = 0; s < startCount; ++s) {
+    const size_t prefix = starts[s];
+    const long from = static_cast<long>(prefix) - 1;
+    for (const LexForm* f = row.forms; f->kind != kFormEnd; ++f) {
+      if (prefix != 0 && f->kind != kFormString)
+        continue;
+      if (((f->flags & kFormWordStart) != 0 && !place.wordStart) ||
+          ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar) ||
+          ((f->flags & kFormLineStart) != 0 && !place.lineStart))
+        continue;
+      size_t n = 0;
+      int level = -1;
+      if ((f->flags & kFormCharLiteral) != 0) {
+        if (prefix == 0 && place.afterName)
+          continue;
+        n = charLiteralAt(c, from);
+      } else {
+        n = matchAt(c, from, f->open, f->level, f->minLevel, level);
+        if (n != 0 && (f->flags & kFormLineStart) != 0) {
+          const int after = c.at(from + static_cast<long>(n));
+          if (after >= 0 && classOf(after) > kWhite)
+            n = 0;
+        }
+      }
+      if (n != 0) {
+        o.form = f;
+        o.level = level;
+        o.length = prefix + n;
+        return o;
+      }
+    }
+  }
+  return o;
+}
+
+// Drops the form that opened at the byte last read (its opener `length` bytes long) and leaves
+// current the byte that stands for it: a line break when it spanned lines, a space for a comment,
+// else the byte after it; or the byte that stopped it (a line break, a binary byte, the end).
+void dropForm(Cursor& c, const Opened& o) {
+  const LexForm& f = *o.form;
+  c.next += o.length - 1;
+  if (f.close[0] == '\0') {
+    skipLine(c);
+    c.read();
+    return;
+  }
+  if ((f.flags & kFormCharLiteral) != 0) {
+    c.read();
+    return;
+  }
+  const Skipped s = skipForm(c, f, o.level);
+  if (!s.closed) {
+    c.read();
+  } else if ((f.flags & kFormLineStart) != 0) {
+    // The rest of the closer's line belongs to the comment.
+    skipLine(c);
+    c.read();
+  } else if (s.spanned) {
+    c.byte = '\n';
+    c.k = kLineBreak;
+  } else if (f.kind == kFormComment) {
+    c.byte = ' ';
+    c.k = kWhite;
+  } else {
+    c.read();
+  }
+}
+
+// A form kept in the line (comments with -m, strings with -g): its bytes are read as text, but
+// only its closer, an escape or a nested opener counts inside it.
+struct Kept {
+  const LexForm* form = nullptr;
+  int level = -1;
+  int depth = 0;
+  uint32_t line = 0;        // the line break count where it opened
+  int64_t quietUntil = -1;  // bytes before this offset open and close nothing
+};
+
+// Looks at the delimiter last read (at offset `at`) inside a kept form.
+void keptStep(Cursor& c, Kept& kept, int64_t at, bool lineStart) {
+  const LexForm& f = *kept.form;
+  const int b = c.at(-1);
+  if ((f.flags & kFormBackslash) != 0 && b == '\\') {
+    kept.quietUntil = at + 2;
+    return;
+  }
+  if (f.close[0] == '\0')
+    return;
+  if ((f.flags & kFormNests) != 0 && b == static_cast<unsigned char>(f.open[0])) {
+    int level = -1;
+    const size_t n = matchAt(c, -1, f.open, f.level, f.minLevel, level);
+    if (n != 0) {
+      ++kept.depth;
+      kept.quietUntil = at + static_cast<int64_t>(n);
+      return;
+    }
+  }
+  if (b != static_cast<unsigned char>(f.close[0]) ||
+      ((f.flags & kFormLineStart) != 0 && !lineStart))
+    return;
+  int level = kept.level;
+  size_t n = matchAt(c, -1, f.close, f.level, 0, level);
+  if (n != 0 && (f.flags & kFormLineStart) != 0) {
+    const int after = c.at(static_cast<long>(n) - 1);
+    if (after >= 0 && classOf(after) > kWhite)
+      n = 0;
+  }
+  if (n == 0)
+    return;
+  if ((f.flags & kFormDoubled) != 0) {
+    int again = kept.level;
+    if (matchAt(c, static_cast<long>(n) - 1, f.close, f.level, 0, again) != 0) {
+      kept.quietUntil = at + 2 * static_cast<int64_t>(n);
+      return;
+    }
+  }
+  if (--kept.depth == 0)
+    kept.form = nullptr;
+  kept.quietUntil = at + static_cast<int64_t>(n);
+}
+
+// The listed forms of one file: the bytes at which one may open, and the one kept in the line.
+struct FormState {
+  FormState(const LanguageRow* row, bool comments, bool strings)
+      : row(row), dropComments(comments), dropStrings(strings) {
+    if (row == nullptr)
+      return;
+    for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f)
+      opens[static_cast<unsigned char>(f->open[0])] = true;
+    for (const char* p = row->stringPrefixes; p != nullptr && *p != '\0'; ++p) {
+      if (*p != '?' && p[-1] == '?') {
+        const auto b = static_cast<unsigned char>(*p);
+        opens[b] = true;
+        if (b >= 'A' && b <= 'Z')
+          opens[b - 'A' + 'a'] = true;
+      }
+    }
+  }
+
+  const LanguageRow* row;
+  bool dropComments;
+  bool dropStrings;
+  std::array<bool, 256> opens{};
+  Kept kept;
+  int64_t startPos = 0;  // where the file's first line begins
+};
+
+// Looks at the current byte, one that may begin a token, for the listed forms: an opener, or
+// inside a kept form its closer. `pending` is the pending token. True when a form was dropped
+// and another byte is current.
+[[gnu::noinline]] bool formStep(Cursor& c, FormState& s, int p, const char* pending, int tokLen) {
+  Kept& kept = s.kept;
+  const int64_t at = c.stream.positionAt(c.next) - 1;
+  if (kept.form != nullptr && (kept.form->flags & kFormLines) == 0 && c.lineCounter != kept.line)
+    kept.form = nullptr;  // it ended at its line break
+  if (at < kept.quietUntil)
+    return false;
+  const bool lineStart = p == kLineBreak || at == s.startPos;
+  if (kept.form != nullptr) {
+    if (c.k == kDelimiter)
+      keptStep(c, kept, at, lineStart);
+    return false;
+  }
+  if (!s.opens[static_cast<unsigned>(c.byte)])
+    return false;
+  const unsigned char first = tokLen != 0 ? static_cast<unsigned char>(pending[0]) : 0;
+  Place place;
+  place.wordStart = p == kWhite || p == kLineBreak ||
+                    (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
+  place.afterName = p == kWord && tokLen != 0;
+  place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
+  place.lineStart = lineStart;
+  const Opened o = findOpener(c, *s.row, place);
+  if (o.form == nullptr)
+    return false;
+  if (o.form->kind == kFormComment ? s.dropComments : s.dropStrings) {
+    dropForm(c, o);
+    return true;
+  }
+  kept.quietUntil = at + static_cast<int64_t>(o.length);
+  // A character literal is whole already; its bytes only must open nothing.
+  if ((o.form->flags & kFormCharLiteral) == 0) {
+    kept.form = o.form;
+    kept.level = o.level;
+    kept.depth = 1;
+    kept.line = c.lineCounter;
+  }
+  return false;
+}
+
+bool hasForm(const LanguageRow* row, uint8_t kind, const char* open) {
+  if (row == nullptr)
+    return false;
+  for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f) {
+    if (f->kind == kind && std::strcmp(f->open, open) == 0)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
                       SourceStream& stream) {
-  // Lexical switches, fixed for the whole file.
-  const bool cFamily = language == kLangCpp || language == kLangJava || language == kLangCSharp;
+  // Lexical switches, fixed for the whole file, from the language's row. A language of the
+  // design's token rules has a switch per opener it knows; an identifier no row holds has none.
+  const LanguageRow* const row = languageRow(language);
+  const bool generic = row != nullptr && row->rules == kRulesForms;
+  const LanguageRow* const tokenRow = generic ? nullptr : row;
   const bool comments = settings.ignoreComments != 0;
   const bool strings = settings.ignoreStrings != 0;
-  const bool slashStar = comments && cFamily;
-  const bool doubleSlash = comments && (cFamily || language == kLangDelphi);
-  const bool braceParenStar = comments && language == kLangDelphi;
-  const bool quoteComments = comments && language == kLangVb;
-  const bool doubleQuoted = strings && (cFamily || language == kLangVb);
-  const bool singleQuoted = strings && language == kLangDelphi;
+  const bool slashStar = comments && hasForm(tokenRow, kFormComment, "/*");
+  const bool doubleSlash = comments && hasForm(tokenRow, kFormComment, "//");
+  const bool braceParenStar = comments && hasForm(tokenRow, kFormComment, "{");
+  const bool quoteComments = comments && hasForm(tokenRow, kFormComment, "'");
+  const bool doubleQuoted = strings && hasForm(tokenRow, kFormString, "\"");
+  const bool singleQuoted = strings && hasForm(tokenRow, kFormString, "'");
   const bool compress = settings.compressWhiteSpace != 0;
   const uint16_t* const table =
-      (language == kLangDelphi || language == kLangVb) ? kFoldTable.data() : kPlainTable.data();
+      row != nullptr && row->foldCase ? kFoldTable.data() : kPlainTable.data();
+
+  FormState forms(generic ? row : nullptr, comments, strings);
 
   // The read position, kept in registers: the unread bytes of the stream's buffer.
   SourceStream::Span input = stream.unread();
@@ -135,6 +626,7 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
   // the line on which a block comment that stands for the break ended.
   int32_t lineNo = 1;
   int64_t linePos = nextLineStartPos;
+  forms.startPos = nextLineStartPos;
   int32_t followNo = 1;
   int64_t followPos = nextLineStartPos;
 
@@ -322,6 +814,22 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
       }
       read();
       continue;
+    }
+
+    if (generic && (k == kDelimiter || k == kWord)) {
+      // Only a byte that may begin a token gets this far: a word byte that continues a word took
+      // the path above. The state goes over by value, so that the main loop's stays in registers.
+      Cursor c{stream, table, next, end, lineCounter, nextLineStartPos, byte, k};
+      const bool dropped = formStep(c, forms, p, line + lineLen, tokLen);
+      next = c.next;
+      end = c.end;
+      lineCounter = c.lineCounter;
+      nextLineStartPos = c.nextLineStartPos;
+      byte = c.byte;
+      k = c.k;
+      // A dropped form leaves another byte current, which is examined afresh.
+      if (dropped)
+        continue;
     }
 
     if (k == kDelimiter) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstring>
 
 SourceStream::~SourceStream() {
   close();
@@ -62,6 +63,32 @@ SourceStream::Span SourceStream::fill() {
   if (!load())
     return {buf_, buf_};
   return {buf_, buf_ + len_};
+}
+
+SourceStream::Span SourceStream::extend(const unsigned char* next) {
+  if (buf_ == nullptr)
+    return {next, next};
+  const unsigned char* from = next > buf_ ? next - 1 : next;
+  const size_t keep = static_cast<size_t>(buf_ + len_ - from);
+  const size_t dropped = static_cast<size_t>(from - buf_);
+  if (dropped > 0) {
+    std::memmove(buf_, from, keep);
+    base_ += static_cast<int64_t>(dropped);
+  }
+  len_ = keep;
+  pos_ = static_cast<size_t>(next - from);
+  while (!atEnd_ && fd_ >= 0 && len_ < kBufferSize) {
+    const ssize_t n = ::read(fd_, buf_ + len_, kBufferSize - len_);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      atEnd_ = true;
+      break;
+    }
+    len_ += static_cast<size_t>(n);
+    break;
+  }
+  return {buf_ + pos_, buf_ + len_};
 }
 
 bool SourceStream::load() {

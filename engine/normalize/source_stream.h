@@ -41,6 +41,10 @@ class SourceStream {
   };
   Span unread() const { return {buf_ + pos_, buf_ + len_}; }
   Span fill();
+  // Keeps the unread bytes from `next` on (and the byte before it) and reads more of the file
+  // behind them, so that a loop can look further ahead than its span reaches. The span returned
+  // begins at the byte `next` pointed to; positions stay right.
+  Span extend(const unsigned char* next);
   void setNext(const unsigned char* next) { pos_ = static_cast<size_t>(next - buf_); }
   // The offset of a byte of the current span (or of its end).
   int64_t positionAt(const unsigned char* at) const {

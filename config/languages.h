@@ -1,0 +1,114 @@
+// The language table: every language the programs know, with its names, its extensions and the
+// lexical forms the lexer reads for it. A language is one row; nothing else in the programs lists
+// languages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "config/settings.h"
+
+// Identifiers beyond the six of the stored record (config/settings.h). They start at 16 and never
+// reach the stored record: a filter or forced language of theirs is kept beside it. Identifiers 7
+// to 15 name no language.
+enum : uint8_t {
+  kLangPython = 16,
+  kLangJavaScript,
+  kLangTypeScript,
+  kLangGo,
+  kLangRust,
+  kLangKotlin,
+  kLangSwift,
+  kLangScala,
+  kLangPhp,
+  kLangRuby,
+  kLangShell,
+  kLangPerl,
+  kLangLua,
+  kLangSql,
+  kLangHaskell,
+  kLangDart,
+  kLangR,
+  kLangCss,
+  kLangHtml,
+  kLangObjC,
+  // CSS as written in .scss and .less files, where // also opens a comment. It counts as CSS
+  // everywhere else (filter, names, lists).
+  kLangCssLineComments,
+};
+
+// What a lexical form is.
+enum : uint8_t {
+  kFormEnd = 0,  // ends a row's list of forms
+  kFormComment,
+  kFormString,
+};
+
+// Properties of a lexical form, combined.
+enum : uint16_t {
+  kFormBackslash = 1 << 0,       // a backslash escapes the byte after it
+  kFormDoubled = 1 << 1,         // the closer written twice stands for itself
+  kFormLines = 1 << 2,           // may span lines (else it ends at its line break)
+  kFormNests = 1 << 3,           // the opener inside it opens a nested one
+  kFormWordStart = 1 << 4,       // opens only where a word may begin (after white space, a line
+                                 // start or one of ; & | ( ) < >)
+  kFormNotAfterDollar = 1 << 5,  // does not open right after a $ ($# is a variable)
+  kFormLineStart = 1 << 6,       // opener and closer count only at the start of a line, followed by
+                                 // white space or the line's end; the closer's line belongs to it
+  kFormCharLiteral = 1 << 7,     // a single character (or one escape) and the closer, else no form;
+                                 // never right after a name (x', foldl')
+};
+
+// One comment or string form. The opener and closer are matched byte for byte. A `level` byte
+// stands, in the opener, for a run of at least `minLevel` of that byte, and in the closer for a run
+// of the same length (r#"..."#, [==[...]==]). An empty closer ends the form at its line break.
+struct LexForm {
+  uint8_t kind;
+  const char* open;
+  const char* close;
+  uint16_t flags;
+  char level;
+  uint8_t minLevel;
+};
+
+// Lexical rules as the design's six languages have them: a two-byte opener is found when its second
+// byte meets the first as the pending token; a string has no escapes and ends at its line break;
+// the byte after a skipped comment or string is not examined again; strings and comments are
+// recognised only while they are dropped.
+enum : uint8_t {
+  kRulesForms = 0,   // the forms as listed, always recognised
+  kRulesDesign = 1,  // the design's token rules (see above)
+};
+
+struct LanguageRow {
+  uint8_t id;
+  const char* name;           // display name
+  const char* extensions;     // upper case, each between '?': "?C?CPP?CXX?CC?HPP?H?"
+  const char* optionName;     // for -e, -l and --languages, lower case; nullptr for a dialect row
+  const char* allExtensions;  // taken as well when the languages are not the design's: "?HH?"
+  uint8_t family;             // the language this row counts as: its own id, except a dialect's
+  bool foldCase;              // upper-case a to z
+  uint8_t rules;              // kRules...
+  // String prefixes, any case, each between '?': "?R?B?F?U?BR?"; a prefix right before a string's
+  // opener belongs to the string.
+  const char* stringPrefixes;
+  const LexForm* forms;  // ended by a form of kind kFormEnd; the first that matches opens
+};
+
+// The languages in table order (the design's six first, in their order), ended by the row of id 0
+// ("Unknown").
+extern const LanguageRow languageTable[];
+
+// The row of a language identifier; nullptr when no row holds it.
+const LanguageRow* languageRow(int id);
+
+// The identifier of a language name as given after -e, -l or in --languages (any case); 0 if none.
+uint8_t languageByName(const std::string& name);
+
+// True for the six languages of the stored record.
+inline bool isDesignLanguage(int id) {
+  return id >= 1 && id <= 6;
+}
+
+// The "Languages:" list of --help: one line per language, "  name  .ext .ext", each ended by CR LF.
+std::string languagesHelp();

@@ -1,0 +1,333 @@
+// The lexer on the languages whose rows list their forms: one table of cases per family of
+// languages, each case a file, the switches and the lines expected with where each began.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/languages.h"
+#include "engine/detect/ring_buffer.h"
+#include "engine/normalize/lexer.h"
+#include "engine/normalize/source_stream.h"
+
+namespace {
+
+struct Line {
+  int32_t no;
+  int64_t pos;
+  std::string text;
+  bool operator==(const Line&) const = default;
+};
+
+void PrintTo(const Line& line, std::ostream* os) {
+  *os << "{" << line.no << ", " << line.pos << ", \"" << line.text << "\"}";
+}
+
+class CaptureSink : public BasicRingBuffer {
+ public:
+  explicit CaptureSink(const Settings& settings) : BasicRingBuffer(settings) {}
+  void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override {
+    lines.push_back({lineNo, filePos, std::string(text, static_cast<size_t>(length))});
+  }
+  std::vector<Line> lines;
+};
+
+enum Options : unsigned {
+  kCompress = 1,
+  kComments = 2,
+  kStrings = 4,
+  kAll = kCompress | kComments | kStrings,
+  kKeepComments = kCompress | kStrings,
+  kKeepStrings = kCompress | kComments,
+};
+
+struct Case {
+  const char* name;
+  uint8_t language;
+  std::string input;
+  unsigned options;
+  std::vector<Line> lines;
+  int32_t result = 0;
+};
+
+// Lexes `input` from a file, so that the stream's own reading is part of the test.
+int32_t lex(const std::string& input, uint8_t language, unsigned options, std::vector<Line>& out) {
+  std::string dir = ::testing::TempDir() + "fmat_lexlang_XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) {
+    ADD_FAILURE() << "no temporary folder";
+    return 99;
+  }
+  const std::string path = dir + "/f";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(input.data(), 1, input.size(), f);
+  std::fclose(f);
+  Settings settings;
+  settings.compressWhiteSpace = (options & kCompress) != 0;
+  settings.ignoreComments = (options & kComments) != 0;
+  settings.ignoreStrings = (options & kStrings) != 0;
+  SourceStream stream;
+  EXPECT_TRUE(stream.open(path));
+  CaptureSink sink(settings);
+  const int32_t result = normalizeFile(settings, language, sink, stream);
+  out = sink.lines;
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
+  return result;
+}
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Line> lines;
+    EXPECT_EQ(lex(c.input, c.language, c.options, lines), c.result);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+// Slash comments and C-like strings: JavaScript, TypeScript, Go, Rust, Kotlin, Swift, Scala, Dart,
+// Objective-C, PHP, CSS.
+TEST(LexerLanguages, CLikeFamily) {
+  check({
+      {"comment marker inside a string",
+       kLangJavaScript,
+       "a = \"x // y\"; // c\n",
+       kAll,
+       {{1, 0, "a=;"}}},
+      {"quote inside a comment",
+       kLangTypeScript,
+       "a; // don't\nb = 'x';\n",
+       kAll,
+       {{1, 0, "a;"}, {2, 12, "b=;"}}},
+      {"quote inside a block comment", kLangGo, "/* it's */ x := 1\n", kAll, {{1, 0, "x:=1"}}},
+      {"a comment separates words", kLangGo, "a/* c */b\n", kAll, {{1, 0, "a b"}}},
+      {"escaped quote stays inside",
+       kLangJavaScript,
+       "s = \"a\\\"b\" + c;\n",
+       kAll,
+       {{1, 0, "s=+c;"}}},
+      {"unterminated string ends at its line",
+       kLangJavaScript,
+       "a = \"bc\nd\n",
+       kAll,
+       {{1, 0, "a="}, {2, 8, "d"}}},
+      {"non-nested block comment",
+       kLangJavaScript,
+       "a /* b /* c */ d */ e\n",
+       kAll,
+       {{1, 0, "a d*/e"}}},
+      {"nested block comment", kLangRust, "a /* b /* c */ d */ e\n", kAll, {{1, 0, "a e"}}},
+      {"nested kept",
+       kLangKotlin,
+       "/* a /* b */ c */ d\n",
+       kKeepComments,
+       {{1, 0, "/*a/*b*/c*/d"}}},
+      {"template literal over lines",
+       kLangJavaScript,
+       "x = `a\nb ${c}\nd`;\ny\n",
+       kAll,
+       {{1, 0, "x="}, {3, 14, ";"}, {4, 18, "y"}}},
+      {"raw string over lines",
+       kLangGo,
+       "s := `a\\\n// b`\nt\n",
+       kAll,
+       {{1, 0, "s:="}, {2, 9, ""}, {3, 15, "t"}}},
+      {"block comment over lines",
+       kLangSwift,
+       "p\nx /* c\nd\ne */ y\nz\n",
+       kAll,
+       {{1, 0, "p"}, {2, 2, "x"}, {4, 11, "y"}, {5, 18, "z"}}},
+      {"rust lifetimes are no strings",
+       kLangRust,
+       "fn f<'a>(x: &'a str) -> char { 'x' }\n",
+       kAll,
+       {{1, 0, "fn f<'a>(x:&'a str)->char{}"}}},
+      {"rust character escapes", kLangRust, "c = '\\''; d = '\"';\n", kAll, {{1, 0, "c=;d=;"}}},
+      {"rust raw strings",
+       kLangRust,
+       "s = r##\"a \"# b\"##; t = r\"\\\";\n",
+       kAll,
+       {{1, 0, "s=;t=;"}}},
+      {"rust byte strings", kLangRust, "b\"a\\\"\" b'x' br#\"y\"#\n", kAll, {{1, 0, ""}}},
+      {"rust string over lines",
+       kLangRust,
+       "s = \"a\nb\"; t\n",
+       kAll,
+       {{1, 0, "s="}, {2, 7, ";t"}}},
+      {"kotlin triple quotes",
+       kLangKotlin,
+       "s = \"\"\"a \" // b\"\"\" + 1\n",
+       kAll,
+       {{1, 0, "s=+1"}}},
+      {"swift raw string", kLangSwift, "s = #\"a\\\"# + 1\n", kAll, {{1, 0, "s=+1"}}},
+      {"swift multi-line string",
+       kLangSwift,
+       "s = \"\"\"\n\"a\"\n\"\"\"\nt\n",
+       kAll,
+       {{1, 0, "s="}, {3, 12, ""}, {4, 16, "t"}}},
+      {"scala triple quotes", kLangScala, "s = \"\"\"a\\\"\"\" + c\n", kAll, {{1, 0, "s=+c"}}},
+      {"dart raw string", kLangDart, "s = r'a\\' + c;\n", kAll, {{1, 0, "s=+c;"}}},
+      {"dart triple quotes",
+       kLangDart,
+       "s = '''a\n''' + b;\n",
+       kAll,
+       {{1, 0, "s="}, {2, 9, "+b;"}}},
+      {"objective-c strings",
+       kLangObjC,
+       "NSString *s = @\"a\\\"b\"; char c = '\"';\n",
+       kAll,
+       {{1, 0, "NSString*s=;char c=;"}}},
+      {"php hash comment",
+       kLangPhp,
+       "$a = 1; # c\n$b = '#';\n",
+       kAll,
+       {{1, 0, "$a=1;"}, {2, 12, "$b=;"}}},
+      {"css keeps an unquoted address",
+       kLangCss,
+       "a { b: url(http://x/y) }\n",
+       kAll,
+       {{1, 0, "a{b:url(http://x/y)}"}}},
+      {"scss line comment", kLangCssLineComments, "a { b: c; } // d\n", kAll, {{1, 0, "a{b:c;}"}}},
+      {"string kept, comment marker inside it opens nothing",
+       kLangJavaScript,
+       "s = \"a // b\"; // c\n",
+       kKeepStrings,
+       {{1, 0, "s=\"a//b\";"}}},
+      {"binary byte inside a string", kLangGo, "s := \"a\x01\"\n", kAll, {}, kLexBinaryByte},
+  });
+}
+
+// Hash comments: Python, Ruby, Shell, Perl, R.
+TEST(LexerLanguages, HashFamily) {
+  check({
+      {"python comment and strings", kLangPython, "s = 'a # b' # c\n", kAll, {{1, 0, "s="}}},
+      {"python escapes", kLangPython, "s = r'a\\'b' + \"\\\\\"\n", kAll, {{1, 0, "s=+"}}},
+      {"python prefixes belong to the string",
+       kLangPython,
+       "f(rb'x', F\"{y}\", U'z', bar)\n",
+       kAll,
+       {{1, 0, "f(,,,bar)"}}},
+      {"python triple quotes over lines",
+       kLangPython,
+       "d = \"\"\"x\n# no comment\ny\"\"\"; z\n",
+       kAll,
+       {{1, 0, "d="}, {3, 22, ";z"}}},
+      {"python docstring kept",
+       kLangPython,
+       "\"\"\"a\n# b\n\"\"\"\n",
+       kKeepStrings,
+       {{1, 0, "\"\"\"a"}, {2, 5, "#b"}, {3, 9, "\"\"\""}}},
+      {"python comment kept, quote inside opens nothing",
+       kLangPython,
+       "x = 1 # it's\ny = 'a'\n",
+       kKeepComments,
+       {{1, 0, "x=1#it's"}, {2, 13, "y="}}},
+      {"python continued string line",
+       kLangPython,
+       "s = 'a\\\nb'\nc\n",
+       kAll,
+       {{1, 0, "s="}, {2, 8, ""}, {3, 11, "c"}}},
+      {"shell hash only where a word begins",
+       kLangShell,
+       "echo $# a#b ${#c} # d\n",
+       kAll,
+       {{1, 0, "echo $#a#b ${#c}"}}},
+      {"shell hash after an operator", kLangShell, "x=1;# c\n", kAll, {{1, 0, "x=1;"}}},
+      {"shell single quotes take a backslash as it is",
+       kLangShell,
+       "echo 'a\\' b\n",
+       kAll,
+       {{1, 0, "echo b"}}},
+      {"perl $# is no comment", kLangPerl, "$n = $#list; # c\n", kAll, {{1, 0, "$n=$#list;"}}},
+      {"perl pod", kLangPerl, "=pod\ntext 'x\n=cut\nx;\n", kAll, {{1, 0, ""}, {4, 18, "x;"}}},
+      {"perl pod only at a line start",
+       kLangPerl,
+       "a =pod\nb\n",
+       kAll,
+       {{1, 0, "a=pod"}, {2, 7, "b"}}},
+      {"ruby =begin =end",
+       kLangRuby,
+       "a\n=begin\nb\n=end c\nd\n",
+       kAll,
+       {{1, 0, "a"}, {2, 2, ""}, {5, 18, "d"}}},
+      {"ruby =beginning is no comment", kLangRuby, "=beginning\n", kAll, {{1, 0, "=beginning"}}},
+      {"r strings and comments", kLangR, "x <- \"#\" # c\n", kAll, {{1, 0, "x<-"}}},
+  });
+}
+
+// Dash comments and the rest: Lua, SQL, Haskell, HTML.
+TEST(LexerLanguages, OtherFamilies) {
+  check({
+      {"lua comments",
+       kLangLua,
+       "a = 1 -- c\n--[==[ x ]] y ]==] b\n",
+       kAll,
+       {{1, 0, "a=1"}, {2, 11, "b"}}},
+      {"lua long string over lines",
+       kLangLua,
+       "s = [[a\n\"b]] .. 'c'\n",
+       kAll,
+       {{1, 0, "s="},
+        {
+            2,
+            8,
+            "..",
+        }}},
+      {"lua level must match", kLangLua, "s = [=[a]]b]=] t\n", kAll, {{1, 0, "s=t"}}},
+      {"sql doubled quote and case",
+       kLangSql,
+       "select 'it''s' -- c\nfrom t\n",
+       kAll,
+       {{1, 0, "SELECT"}, {2, 20, "FROM T"}}},
+      {"sql doubled quote kept", kLangSql, "x 'a''b' y\n", kKeepStrings, {{1, 0, "X'A''B'Y"}}},
+      {"haskell names with quotes, nested comments",
+       kLangHaskell,
+       "f x' = foldl' g 'a' \"s\" {- {- -} -} -- c\n",
+       kAll,
+       {{1, 0, "f x'=foldl'g"}}},
+      {"haskell character literal holding a quote",
+       kLangHaskell,
+       "c = '\"' ++ x\n",
+       kAll,
+       {{1, 0, "c=++x"}}},
+      {"html comment over lines, no strings",
+       kLangHtml,
+       "<p class=\"a\">x</p><!-- c\nd -->y\n",
+       kAll,
+       {{1, 0, "<p class=\"a\">x</p>"}, {2, 25, "y"}}},
+  });
+}
+
+// Openers and closers that straddle the end of the stream's 64 KiB buffer are still seen whole.
+TEST(LexerLanguages, FormsAcrossTheBufferEnd) {
+  for (size_t at = 65528; at <= 65540; ++at) {
+    SCOPED_TRACE(at);
+    // Lines of "x" up to the offset `at`, the last one longer as needed.
+    std::string text;
+    std::vector<Line> expected;
+    while (text.size() + 2 <= at - 4) {
+      expected.push_back(
+          {static_cast<int32_t>(expected.size() + 1), static_cast<int64_t>(text.size()), "x"});
+      text += "x\n";
+    }
+    std::string last(at - text.size() - 1, 'y');
+    expected.push_back(
+        {static_cast<int32_t>(expected.size() + 1), static_cast<int64_t>(text.size()), last + "="});
+    text += last + "=";
+    // A raw string whose opener and closer hold runs of #, and a comment after it.
+    text += "r##\"a\"#\"##; // c\nz\n";
+    expected.back().text += ";";
+    const auto lineNo = static_cast<int32_t>(expected.size() + 1);
+    expected.push_back({lineNo, static_cast<int64_t>(text.size()) - 2, "z"});
+    std::vector<Line> lines;
+    EXPECT_EQ(lex(text, kLangRust, kAll, lines), 0);
+    ASSERT_EQ(lines.size(), expected.size());
+    EXPECT_EQ(lines.back(), expected.back());
+    EXPECT_EQ(lines[lines.size() - 2], expected[expected.size() - 2]);
+  }
+}
+
+}  // namespace
