@@ -48,7 +48,7 @@ class FileScanner : public CfgUser {
   // --exclude patterns and git's ignore rules.
   IgnoreRules ignoreRules{cfg.excludePatterns, cfg.gitignore != 0};
   // Reads a folder's files ahead while the walk matches the ones before them.
-  ReadAhead readAhead{cfg};
+  ReadAhead readAhead{cfg, helperThreads(cfg)};
 };
 
 // `folder` unchanged when it ends in '\\' or '/', else with '/' appended. Never empty.

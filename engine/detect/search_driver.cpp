@@ -7,9 +7,12 @@
 
 #include "engine/collect/file_scanner.h"
 #include "engine/detect/search_state.h"
+#include "engine/normalize/read_ahead.h"
 #include "engine/report/baseline.h"
+#include "engine/report/excerpt_read_ahead.h"
 #include "engine/report/fatal_error.h"
 #include "engine/report/report_format.h"
+#include "engine/report/report_writer.h"
 #include "engine/report/run_summary.h"
 #include "platform/clock.h"
 
@@ -115,11 +118,17 @@ int32_t collect(const Settings& settings) {
 }
 
 int32_t report() {
-  for (const DupInfo* group : searchState.groupOrder) {
+  const std::vector<const DupInfo*>& groups = searchState.groupOrder;
+  const Settings& cfg = currentSettings;
+  // Only the text report quotes source lines.
+  const bool quotes =
+      cfg.reportFormat == kFormatText && cfg.reportStyle != kStyleCompiler && cfg.reportLines >= 1;
+  ExcerptReadAhead excerpts(groups, quotes ? helperThreads(cfg) : 0);
+  for (size_t i = 0; i < groups.size(); ++i) {
     // A cancelled report stays unfinished: a closed document would pass for a whole one.
     if (searchState.reporter.isCancelled())
       return kSearchOk;
-    activeFormat->writeGroup(*group);
+    activeFormat->writeGroup(*groups[i], quotes ? excerpts.take(i) : std::string());
   }
   activeFormat->finish();
   lastReportComplete = true;
@@ -149,7 +158,7 @@ std::string lastReportAs(uint8_t format) {
   const std::unique_ptr<ReportFormat> writer = makeReportFormat(format);
   writer->writeSummary(lastSummary);
   for (const DupInfo* group : searchState.groupOrder)
-    writer->writeGroup(*group);
+    writer->writeGroup(*group, format == kFormatText ? groupExcerpt(*group) : std::string());
   writer->finish();
   return std::move(text.text);
 }

@@ -14,7 +14,7 @@ class GccReport : public ReportFormat {
   // The lines are the whole document: no summary, so a log matcher sees nothing else.
   void writeSummary(const ReportSummary&) override {}
 
-  void writeGroup(const DupInfo& group) override {
+  void writeGroup(const DupInfo& group, const std::string&) override {
     std::vector<FileStr> places = group.places;
     std::sort(places.begin(), places.end());
     const std::string key = " [group " + groupKeyText(group) + "]\n";

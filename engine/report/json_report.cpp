@@ -125,7 +125,7 @@ class JsonReport : public ReportFormat {
     searchState.reporter.write(head + "[\n");
   }
 
-  void writeGroup(const DupInfo& group) override {
+  void writeGroup(const DupInfo& group, const std::string&) override {
     Json g;
     g["key"] = groupKeyText(group);
     g["lines"] = group.longest.lineSpan;

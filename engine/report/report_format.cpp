@@ -31,7 +31,9 @@ class TextReport : public ReportFormat {
       r.write(excludedBlock(s.reporter->excludedCount, s.reporter->excludedList));
   }
 
-  void writeGroup(const DupInfo& group) override { ::writeGroup(group); }
+  void writeGroup(const DupInfo& group, const std::string& excerpt) override {
+    ::writeGroup(group, excerpt);
+  }
 };
 
 }  // namespace

@@ -31,8 +31,9 @@ class ReportFormat {
   virtual ~ReportFormat() = default;
   // Called once, after the collecting phase.
   virtual void writeSummary(const ReportSummary& summary) = 0;
-  // Called for each group, in report order.
-  virtual void writeGroup(const DupInfo& group) = 0;
+  // Called for each group, in report order, with the source lines the text report quotes for it
+  // (groupExcerpt(); empty for the other formats, which quote none).
+  virtual void writeGroup(const DupInfo& group, const std::string& excerpt) = 0;
   // Called after the last group, so that a document can be closed.
   virtual void finish() {}
 };

@@ -86,7 +86,7 @@ class SarifReport : public ReportFormat {
     searchState.reporter.write(text + ",\"results\":[\n");
   }
 
-  void writeGroup(const DupInfo& group) override {
+  void writeGroup(const DupInfo& group, const std::string&) override {
     std::vector<FileStr> places = group.places;
     std::sort(places.begin(), places.end());
     const std::string lines = std::to_string(group.longest.lineSpan);
