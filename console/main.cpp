@@ -12,6 +12,7 @@
 #include "console/console_target.h"
 #include "engine/detect/search_state.h"
 #include "engine/report/fatal_error.h"
+#include "platform/fs.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -100,6 +101,15 @@ int main(int argc, char** argv) {
   if (settings.reportFormat == kFormatText)
     writeHeader();
 
+  // Opening the report file empties it, so a baseline that is the same file would be lost before
+  // it was read.
+  platform::FileId baselineId, outputId;
+  if (!settings.baselineFile.empty() && !settings.outputFile.empty() &&
+      platform::fileId(settings.baselineFile, baselineId) &&
+      platform::fileId(settings.outputFile, outputId) && baselineId == outputId) {
+    fatalError("Can't use baseline file \"%s\": it is also the output file\n",
+               settings.baselineFile.c_str());
+  }
   if (!settings.outputFile.empty()) {
     FILE* file = std::fopen(settings.outputFile.c_str(), "wb");
     if (!file)

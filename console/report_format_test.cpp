@@ -326,6 +326,19 @@ TEST_F(GateTest, AnUnusableBaselineIsAFatalError) {
   }
 }
 
+// Opening the report file empties it: a baseline named again as the output would be lost.
+TEST_F(GateTest, ABaselineThatIsAlsoTheOutputFileIsKept) {
+  TempDir keep;
+  const std::string baseline = keep.path() + "baseline.json";
+  ASSERT_EQ(runFmat({"--format=json", "-o", baseline, "."}, dir.path()).status, 0);
+  const std::string before = testing_support::readFile(baseline);
+  const auto r =
+      runFmat({"--format=json", "--baseline=" + baseline, "-o", baseline, "."}, dir.path());
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.err, "Can't use baseline file \"" + baseline + "\": it is also the output file\n");
+  EXPECT_EQ(testing_support::readFile(baseline), before);
+}
+
 }  // namespace
 
 namespace {
