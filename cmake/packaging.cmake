@@ -127,13 +127,25 @@ if(DEFINED CACHE{FMAT_HOME_PAGE})
 endif()
 
 set(CPACK_DEBIAN_FMAT_PACKAGE_NAME fmat)
+# fmat loads libgit2 only when --gitignore asks for it, so dpkg-shlibdeps cannot see it: name the
+# package that holds the library it was built against.
+execute_process(COMMAND readlink -f ${LIBGIT2_FILE} OUTPUT_VARIABLE libgit2_real
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND dpkg-query -S ${libgit2_real} OUTPUT_VARIABLE libgit2_owner
+                ERROR_QUIET RESULT_VARIABLE libgit2_query)
+if(libgit2_query EQUAL 0 AND libgit2_owner MATCHES "^([^:,]+)")
+  set(CPACK_DEBIAN_FMAT_PACKAGE_DEPENDS ${CMAKE_MATCH_1})
+else()
+  message(WARNING "No package owns ${libgit2_real}: the fmat package will not depend on libgit2")
+endif()
 set(CPACK_COMPONENT_FMAT_DESCRIPTION
     "duplicated source code finder (console program)
-Fragmatch finds duplicated source code in C++, C#, Java, Delphi, VB and
-plain-text files. It normalises every line (white space compressed,
-comments and string contents dropped) and reports every run of at least
-N consecutive lines that occurs more than once, grouped and ordered, in
-plain text, or in compiler-like lines for editors.
+Fragmatch finds duplicated source code in C++, C#, Java, Delphi, VB,
+Python, JavaScript, TypeScript, Go, Rust and many more languages. It
+normalises every line (white space compressed, comments and string
+contents dropped) and reports every run of at least N consecutive lines
+that occurs more than once, grouped and ordered, as plain text, JSON,
+SARIF or compiler-like lines for editors and CI logs.
 
 This package holds the console program fmat.")
 

@@ -42,6 +42,8 @@ fi
 version=$(dpkg-deb -f "${fmat_deb[0]}" Version)
 depends=$(dpkg-deb -f "${fmat_deb[0]}" Depends)
 [[ $depends != *qt* ]] || fail "fmat depends on Qt: $depends"
+# libgit2 is loaded only for --gitignore, so no tool finds the need for it by itself.
+[[ $depends == *libgit2* ]] || fail "fmat does not depend on libgit2: $depends"
 depends=$(dpkg-deb -f "${fmatui_deb[0]}" Depends)
 [[ $depends == *"fmat (= $version)"* && $depends == *libqt6widgets6* ]] \
   || fail "fmatui does not depend on fmat $version and Qt: $depends"
@@ -61,4 +63,9 @@ done
 report=$(cd "$scratch" && "$fmat" -r tree | tr -d '\r')
 [[ $report == *"Found 2 similar fragments up to 8 lines long"* ]] \
   || fail "the unpacked fmat did not find the shared lines: $report"
+git -C "$scratch/tree" init -q
+echo "second.cpp" > "$scratch/tree/.gitignore"
+report=$(cd "$scratch" && "$fmat" -r --gitignore tree | tr -d '\r')
+[[ $report == *"Examined 2 files in 1 folder."* ]] \
+  || fail "the unpacked fmat did not follow .gitignore: $report"
 echo "packages checked: ${fmat_deb[0]} ${fmatui_deb[0]}"
