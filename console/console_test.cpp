@@ -170,6 +170,7 @@ TEST(ConsoleReportTest, ASearchThatFindsNothing) {
                                    "Examined 0 files in 1 folder. 0 files excluded. \r\n"
                                    "0 lines processed in 0 files. Found 0 similar fragments.\r\n"
                                    "Time spent 0 seconds.\r\n\r\n");
+  EXPECT_EQ(r.err, "fmat: nothing found at \"" + dir.path() + "nothing/here\"\n");
 }
 
 TEST(ConsoleReportTest, PercentSignsArePrintedAsTheyAre) {
@@ -261,4 +262,100 @@ TEST(ConsoleStartTest, FatalErrors) {
   // The message is cut to its 1023-byte buffer.
   EXPECT_EQ(r.out, kHeader + "Fragmatch Fatal Error " +
                        ("Invalid path specified: " + tooLong).substr(0, 1023));
+}
+
+TEST(ConsoleStartTest, ClosedStandardDescriptorsAreNeverTakenByTheReport) {
+  TempDir dir;
+  dir.write("a.c", "int a;\n");
+  const std::vector<std::vector<int>> rows = {{1}, {0, 1, 2}, {2}};
+  for (const auto& closed : rows) {
+    SCOPED_TRACE(closed.size());
+    testing_support::RunOptions options;
+    options.cwd = dir.path();
+    options.closedDescriptors = closed;
+    // The missing path also gives a warning, which must not land in the report either.
+    const auto r = runFmat({"-o", "x.txt", "a.c", "missing.c"}, options);
+    EXPECT_EQ(r.status, 0);
+    const std::string report = dir.read("x.txt");
+    EXPECT_TRUE(report.starts_with("Examined 1 file in 1 folder.")) << report;
+    EXPECT_EQ(report.find("fmat:"), std::string::npos) << report;
+  }
+}
+
+TEST(ConsoleStartTest, EmptyArgumentIsKeptAsOne) {
+  TempDir dir;
+  const std::string source = "int a;\nint b;\n";
+  dir.write("a_copy.c", source);
+  dir.write("b.c", source);
+  // -o "" names no report file; it must not take the next argument in its place.
+  auto r = runFmat({"-v", "-o", "", "a_copy.c", "b.c"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("a_copy.c"), source);
+  EXPECT_NE(r.out.find("  Output file = \"\"\r\n  Search path(s) = \"a_copy.c\" \"b.c\" \r\n"),
+            std::string::npos)
+      << r.out;
+  r = runFmat({"a_copy.c", ""}, dir.path());
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.err, "Invalid path specified: \n");
+}
+
+TEST(ConsoleReportTest, FilesNamedOneByOneAreAllSearched) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 8; ++i)
+    text += "int v" + std::to_string(i) + ";\n";
+  dir.write("lib/a_copy.c", text);
+  dir.write("lib/b.c", text + "int tail;\n");
+  // As a shell passes lib/*.c, and a folder followed by one of its own files.
+  const struct {
+    std::vector<std::string> args;
+    const char* summary;
+  } rows[] = {
+      {{"-b", "lib/a_copy.c", "lib/b.c"}, "Examined 2 files in 1 folder. 0 files excluded."},
+      {{"-b", "lib", "lib/b.c"}, "Examined 2 files in 1 folder. 0 files excluded."}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[1]);
+    const auto r = runFmat(row.args, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(row.summary), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Found 1 similar fragment"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(ConsoleReportTest, BaseDirectoryIsARealFolder) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 8; ++i)
+    text += "int v" + std::to_string(i) + ";\n";
+  // Folder names that differ only in case, and a folder name ending in a backslash, which is an
+  // ordinary byte of a name here.
+  const struct {
+    const char* first;
+    const char* second;
+  } rows[] = {{"Src/a.c", "src/b.c"}, {"x\\/a.c", "x\\y/b.c"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.first);
+    TempDir tree;
+    tree.write(row.first, text);
+    tree.write(row.second, text + "int tail;\n");
+    const auto r = runFmat({"-r", "-b", "."}, tree.path());
+    EXPECT_NE(r.out.find("Base directory \"" + tree.path() + "\"."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r\n" + std::string(row.first) + ", line(s) 1\r\n" + row.second +
+                         ", line(s) 1\r\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST(ConsoleReportTest, TheReportFileIsNotSearched) {
+  TempDir dir;
+  dir.write("a.txt", "one\ntwo\n");
+  // From an earlier run: the file is truncated and rewritten while the tree is searched.
+  dir.write("report.txt", "one\ntwo\n");
+  const auto r = runFmat({"-r", "-v", "-o", "report.txt", "."}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  const std::string report = dir.read("report.txt");
+  EXPECT_NE(report.find("Examined 1 file in 1 folder. 0 files excluded."), std::string::npos)
+      << report;
 }

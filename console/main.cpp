@@ -1,7 +1,6 @@
 // fmat: the console program. Joins its arguments into one command line, parses it, opens the
 // report output and runs one search (or the normalized-text dump).
-#include <unistd.h>
-
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,37 +9,12 @@
 #include "config/command_line.h"
 #include "config/languages.h"
 #include "console/console_run.h"
+#include "console/console_target.h"
 #include "engine/detect/search_state.h"
 #include "engine/report/fatal_error.h"
+#include "platform/terminal.h"
 
 namespace {
-
-// Report text goes to standard output or to the -o file, byte for byte. When standard error is a
-// terminal, long searches show their progress there; the report itself never changes.
-class ConsoleTarget : public ReportTarget {
- public:
-  void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), out); }
-
-  void showStatus(const std::string& line) override {
-    if (!statusOnTerminal)
-      return;
-    std::fprintf(stderr, "\r\x1b[K%s", line.c_str());
-    std::fflush(stderr);
-    statusShown = true;
-  }
-
-  void eraseStatus() {
-    if (!statusShown)
-      return;
-    std::fputs("\r\x1b[K", stderr);
-    std::fflush(stderr);
-    statusShown = false;
-  }
-
-  FILE* out = stdout;
-  bool statusOnTerminal = false;
-  bool statusShown = false;
-};
 
 ConsoleTarget target;
 
@@ -75,13 +49,14 @@ void printFatalError(const char* message) {
 }
 
 // One blank before each argument; an argument holding a blank goes between double quotes, so the
-// parser reads it back as one token.
+// parser reads it back as one token. So does an empty argument: left out, it would let `-o ""`
+// take the next argument, a source file, for the report file.
 std::string joinArguments(int argc, char** argv) {
   std::string text;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg(argv[i]);
     text += ' ';
-    if (arg.find(' ') != std::string_view::npos) {
+    if (arg.empty() || arg.find(' ') != std::string_view::npos) {
       text += '"';
       text += arg;
       text += '"';
@@ -95,6 +70,9 @@ std::string joinArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::openClosedStandardDescriptors();
+  // A closed pipe shows as a failed write, which ends the program after erasing the progress line.
+  std::signal(SIGPIPE, SIG_IGN);
   searchState.reporter.target = &target;
   searchState.reporter.setCancelled(false);
   setFatalErrorHook(printFatalError);
@@ -115,13 +93,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     target.out = file;
   }
-  target.statusOnTerminal = isatty(STDERR_FILENO) != 0;
+  target.setUp();
 
   runConsole(settings);
 
   target.eraseStatus();
   // A report that did not reach its file (a full disk, a closed pipe) must not end as a success.
-  bool failed = std::fflush(target.out) != 0 || std::ferror(target.out) != 0;
+  bool failed = !target.flush();
   if (target.out != stdout) {
     failed = std::fclose(target.out) != 0 || failed;
     target.out = stdout;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -18,6 +20,10 @@ char lowerAscii(char c) {
 
 bool statPath(const std::string& path, struct stat& info) {
   return ::stat(path.c_str(), &info) == 0;
+}
+
+FileId idOf(const struct stat& info) {
+  return FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
 // The current folder, or an empty string when it cannot be found (it was removed, or its path
@@ -86,21 +92,40 @@ bool fullPath(const std::string& path, std::string& out) {
   return true;
 }
 
-bool folderId(const std::string& path, FolderId& id) {
+bool folderId(const std::string& path, FileId& id) {
   struct stat info;
   if (!statPath(path, info) || !S_ISDIR(info.st_mode))
     return false;
-  id.device = static_cast<uint64_t>(info.st_dev);
-  id.inode = static_cast<uint64_t>(info.st_ino);
+  id = idOf(info);
+  return true;
+}
+
+bool fileId(const std::string& path, FileId& id) {
+  struct stat info;
+  if (!statPath(path, info) || !S_ISREG(info.st_mode))
+    return false;
+  id = idOf(info);
+  return true;
+}
+
+bool openFileId(int fd, FileId& id) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  id = idOf(info);
   return true;
 }
 
 bool listFolder(const std::string& folder, const std::string& pattern,
-                std::vector<FolderEntry>& entries) {
+                std::vector<FolderEntry>& entries, std::string* failure) {
   entries.clear();
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir)
+  if (!dir) {
+    const int error = errno;
+    if (failure)
+      *failure = error == ENOENT || error == ENOTDIR ? std::string() : std::strerror(error);
     return false;
+  }
   std::string base = folder;
   if (base.empty() || base.back() != '/')
     base.push_back('/');

@@ -21,15 +21,23 @@ bool isFolder(const std::string& path);
 // trailing '/' is kept. False when the result, with its NUL, would not fit in kMaxPath bytes.
 bool fullPath(const std::string& path, std::string& out);
 
-// Identity of a folder, for stopping cycles of links.
-struct FolderId {
+// Identity of a file or folder however it is reached: for stopping cycles of links, and for
+// knowing the report file when the walk meets it.
+struct FileId {
   uint64_t device = 0;
   uint64_t inode = 0;
-  bool operator==(const FolderId&) const = default;
+  bool operator==(const FileId&) const = default;
 };
 
 // The identity of the folder `path` (links followed); false if it cannot be found.
-bool folderId(const std::string& path, FolderId& id);
+bool folderId(const std::string& path, FileId& id);
+
+// The identity of the regular file `path` (links followed); false for anything else.
+bool fileId(const std::string& path, FileId& id);
+
+// The identity of the regular file open on descriptor `fd`; false for anything else (a terminal,
+// a pipe, a closed descriptor).
+bool openFileId(int fd, FileId& id);
 
 struct FolderEntry {
   std::string name;
@@ -39,9 +47,10 @@ struct FolderEntry {
 // The entries of `folder` whose names match `pattern` ('*' and '?' wildcards, ASCII letters
 // compared without regard to case), "." and ".." included when they match, sorted by name
 // byte-wise so that every machine visits a tree in the same order. False when the folder cannot
-// be listed.
+// be listed; then `failure`, when given, gets the system's reason, or stays empty when there is
+// simply no folder there (nothing by that name, or not a folder).
 bool listFolder(const std::string& folder, const std::string& pattern,
-                std::vector<FolderEntry>& entries);
+                std::vector<FolderEntry>& entries, std::string* failure = nullptr);
 
 // True when `name` matches `pattern` as listFolder matches it.
 bool wildcardMatch(const std::string& pattern, const std::string& name);

@@ -1,5 +1,6 @@
 #include "platform/fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,7 +180,7 @@ TEST_F(FsFolderTest, FolderIdIsTheSameThroughALink) {
   stdfs::create_directory(root + "dir");
   stdfs::create_directory(root + "other");
   stdfs::create_directory_symlink(root + "dir", root + "link");
-  FolderId dir, link, other;
+  FileId dir, link, other;
   ASSERT_TRUE(folderId(root + "dir", dir));
   ASSERT_TRUE(folderId(root + "link/", link));
   ASSERT_TRUE(folderId(root + "other", other));
@@ -188,20 +189,39 @@ TEST_F(FsFolderTest, FolderIdIsTheSameThroughALink) {
   makeFile("file");
   EXPECT_FALSE(folderId(root + "file", dir));
   EXPECT_FALSE(folderId(root + "missing", dir));
+
+  // Files: the same through a link, and the same as the open descriptor's.
+  stdfs::create_symlink(root + "file", root + "fileLink");
+  FileId file, fileLink, open;
+  ASSERT_TRUE(fileId(root + "file", file));
+  ASSERT_TRUE(fileId(root + "fileLink", fileLink));
+  EXPECT_EQ(file, fileLink);
+  EXPECT_FALSE(fileId(root + "dir", other));
+  const int fd = ::open((root + "file").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(openFileId(fd, open));
+  ::close(fd);
+  EXPECT_EQ(open, file);
+  EXPECT_FALSE(openFileId(fd, open));
 }
 
 TEST_F(FsFolderTest, FailsOnAFolderThatCannotBeListed) {
   std::vector<FolderEntry> entries{{"stale", false}};
-  EXPECT_FALSE(listFolder(root + "missing/", "*", entries));
+  std::string failure = "stale";
+  // Nothing there is not a failure worth a reason.
+  EXPECT_FALSE(listFolder(root + "missing/", "*", entries, &failure));
   EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(failure, "");
   makeFile("file");
-  EXPECT_FALSE(listFolder(root + "file/", "*", entries));
+  EXPECT_FALSE(listFolder(root + "file/", "*", entries, &failure));
+  EXPECT_EQ(failure, "");
 
   if (::geteuid() == 0)
     GTEST_SKIP() << "permissions do not apply to root";
   stdfs::create_directory(root + "locked");
   ASSERT_EQ(::chmod((root + "locked").c_str(), 0), 0);
-  EXPECT_FALSE(listFolder(root + "locked/", "*", entries));
+  EXPECT_FALSE(listFolder(root + "locked/", "*", entries, &failure));
+  EXPECT_EQ(failure, "Permission denied");
   ::chmod((root + "locked").c_str(), 0700);
 }
 

@@ -24,6 +24,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFMAT_BUILD_GUI=ON >
 cmake --build "$build" -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
+section "Debian packages from the Release build"
+scripts/package.sh "$build"
+scripts/check_packages.sh
+
 section "Sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 sanitize=build/sanitize
 cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFMAT_BUILD_GUI=OFF \

@@ -96,7 +96,7 @@ std::vector<std::string> makeDeepNest(const std::string& top, const std::string&
   std::vector<std::string> levels;
   int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
   EXPECT_GE(fd, 0);
-  std::string path = top;
+  std::string path = top + "/";
   while (path.size() < 2 * platform::kMaxPath) {
     EXPECT_EQ(::mkdirat(fd, levelName.c_str(), 0755), 0) << std::strerror(errno);
     const int next = ::openat(fd, levelName.c_str(), O_RDONLY | O_DIRECTORY);
@@ -204,7 +204,6 @@ TEST(HostileTreeTest, FullReportAccountsForEveryFile) {
   options.timeoutSeconds = kTimeoutSeconds;
   const RunResult r = testing_support::runFmat({"-r", "-a", t}, options);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
   const std::string& out = r.out;
 
   // Which levels of the nest the walk can reach: a folder is listed when its path, with the
@@ -213,6 +212,8 @@ TEST(HostileTreeTest, FullReportAccountsForEveryFile) {
   while (listable < levels.size() && levels[listable].size() + 1 <= platform::kMaxPath)
     ++listable;
   ASSERT_GT(listable, 5u);
+  // The first level too deep to name is the one folder the walk tried and could not read.
+  EXPECT_EQ(r.err, "fmat: cannot read folder \"" + levels[listable] + "\": File name too long\n");
   ASSERT_LT(listable, levels.size());
   // A level's file path is at most a few bytes longer than its folder's; none is on the edge.
   ASSERT_LT(levels[listable - 1].size() + 8, platform::kMaxPath);
@@ -312,6 +313,7 @@ TEST(HostileTreeTest, FolderThatCannotBeListedIsPassedOver) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("b.c"), std::string::npos);
+  EXPECT_EQ(r.err, "fmat: cannot read folder \"" + dir.path() + "t/locked/\": Permission denied\n");
 }
 
 // A file can vanish after its folder was listed and before it is read; a run cannot be timed to

@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -84,6 +87,8 @@ RunResult runFmat(const std::vector<std::string>& args, const RunOptions& option
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(out, 1);
     dup2(err, 2);
+    for (const int fd : options.closedDescriptors)
+      close(fd);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
       _exit(120);
     if (options.addressSpaceLimit != 0) {
@@ -117,6 +122,69 @@ RunResult runFmat(const std::vector<std::string>& args, const RunOptions& option
   r.status =
       WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : 1000 + WTERMSIG(status);
   return r;
+}
+
+TerminalRun runFmatOnTerminal(const std::vector<std::string>& args,
+                              const TerminalOptions& options) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = options.columns;
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+    throw std::runtime_error("openpty failed");
+  // Raw: the test sees exactly the bytes the program wrote, with no line-end translation.
+  termios mode{};
+  tcgetattr(slave, &mode);
+  cfmakeraw(&mode);
+  tcsetattr(slave, TCSANOW, &mode);
+  int pipeEnds[2] = {-1, -1};
+  if (options.outputToClosedPipe) {
+    if (pipe(pipeEnds) != 0)
+      throw std::runtime_error("pipe failed");
+    close(pipeEnds[0]);
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(master);
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(options.outputToClosedPipe ? pipeEnds[1] : slave, 1);
+    dup2(slave, 2);
+    if (slave > 2)
+      close(slave);
+    if (options.outputToClosedPipe)
+      close(pipeEnds[1]);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0)
+      _exit(120);
+    if (options.term)
+      setenv("TERM", options.term, 1);
+    else
+      unsetenv("TERM");
+    alarm(60);
+    std::vector<char*> argv;
+    static char name[] = "fmat";
+    argv.push_back(name);
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(FMAT_BINARY, argv.data());
+    _exit(121);
+  }
+  close(slave);
+  if (options.outputToClosedPipe)
+    close(pipeEnds[1]);
+  TerminalRun run;
+  char buf[4096];
+  // Reading ends with an error (EIO) once the program and its descendants closed the terminal.
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+    run.bytes.append(buf, static_cast<size_t>(n));
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status =
+      WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : 1000 + WTERMSIG(status);
+  return run;
 }
 
 }  // namespace testing_support

@@ -46,11 +46,35 @@ struct RunOptions {
   // switch), so that file permissions apply to it.
   int userId = -1;
   int groupId = -1;
+  // Standard descriptors (0, 1, 2) closed when the program starts; the result's out or err is
+  // then empty.
+  std::vector<int> closedDescriptors;
 };
 
 // Runs the built fmat with `args` in the folder `cwd` (the current one when empty).
 RunResult runFmat(const std::vector<std::string>& args, const std::string& cwd = "");
 RunResult runFmat(const std::vector<std::string>& args, const RunOptions& options);
+
+// A run of fmat on a pseudo-terminal.
+struct TerminalRun {
+  // Every byte the terminal received, unchanged (the terminal is in raw mode).
+  std::string bytes;
+  // As in RunResult.
+  int status = 0;
+};
+
+struct TerminalOptions {
+  std::string cwd;
+  unsigned short columns = 80;
+  // The TERM the program sees; unset when null.
+  const char* term = "xterm";
+  // Standard output into a pipe whose reader has gone, instead of the terminal.
+  bool outputToClosedPipe = false;
+};
+
+// Runs the built fmat with standard input, output and error on one new pseudo-terminal, as in an
+// interactive shell.
+TerminalRun runFmatOnTerminal(const std::vector<std::string>& args, const TerminalOptions& options);
 
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);

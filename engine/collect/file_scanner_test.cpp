@@ -19,6 +19,21 @@ namespace {
 namespace stdfs = std::filesystem;
 using Paths = std::vector<std::string>;
 
+// Keeps what the walk tells the user, and stands for a report written into a file.
+class RecordingTarget : public ReportTarget {
+ public:
+  void write(std::string_view) override {}
+  void warn(const std::string& message) override { warnings.push_back(message); }
+  bool reportFileId(platform::FileId& id) override {
+    id = reportFile;
+    return hasReportFile;
+  }
+
+  Paths warnings;
+  platform::FileId reportFile;
+  bool hasReportFile = false;
+};
+
 // Builds small trees in a temporary folder and runs the walk over them. Each file holds a line
 // with its own path, so no file is dropped as a copy of another unless a test means it to be.
 class FileScannerTest : public ::testing::Test {
@@ -29,7 +44,7 @@ class FileScannerTest : public ::testing::Test {
     root = name + "/";
     resetSearchState();
     searchState.reporter.resetRunState();
-    searchState.reporter.target = nullptr;
+    searchState.reporter.target = &target;
   }
 
   void TearDown() override {
@@ -59,6 +74,7 @@ class FileScannerTest : public ::testing::Test {
 
   // Runs one search over `paths` (relative to the root unless absolute).
   void scan(const Paths& paths) {
+    target.warnings.clear();
     resetSearchState();
     searchState.reporter.resetRunState();
     settings.searchPaths.clear();
@@ -88,9 +104,18 @@ class FileScannerTest : public ::testing::Test {
     return text;
   }
 
+  // How often each folder's file pass was asked for.
+  static std::map<std::string, size_t> requests() {
+    std::map<std::string, size_t> counts;
+    for (const auto& [folder, patterns] : searchState.scannedFolders)
+      counts[folder] = patterns.size();
+    return counts;
+  }
+
   std::string root;
   Settings settings;
   Paths lockedFolders;
+  RecordingTarget target;
 };
 
 TEST_F(FileScannerTest, VisitsEachSubtreeBeforeItsFoldersOwnFiles) {
@@ -122,7 +147,7 @@ TEST_F(FileScannerTest, FolderIsTheSameHoweverItIsWritten) {
     SCOPED_TRACE(spelling);
     scan({spelling});
     EXPECT_EQ(found(), (Paths{"D/a.txt", "D/b.txt"}));
-    EXPECT_EQ(searchState.scannedFolders, (std::map<std::string, uint32_t>{{root + "D/", 1}}));
+    EXPECT_EQ(requests(), (std::map<std::string, size_t>{{root + "D/", 1}}));
   }
 }
 
@@ -166,14 +191,60 @@ TEST_F(FileScannerTest, SingleFileWithRecurseFindsItsNamesakesBelow) {
   EXPECT_EQ(found(), Paths{"D/a.txt"});
 }
 
-TEST_F(FileScannerTest, FolderFilesAreScannedOncePerSearch) {
+TEST_F(FileScannerTest, LaterRequestsForAFolderTakeOnlyFilesNotYetExamined) {
   makeFile("D/a.cpp");
   makeFile("D/a.h");
   makeFile("D/b.h");
-  scan({"D/*.cpp", "D/*.h"});
-  EXPECT_EQ(found(), Paths{"D/a.cpp"});
-  EXPECT_EQ(searchState.scannedFolders.at(root + "D/"), 2u);
-  EXPECT_EQ(searchState.reporter.foldersScanned, 1);
+  makeFile("T/util.h");
+  makeFile("T/lib/A.java");
+  makeFile("T/lib/b.h");
+  struct Row {
+    Paths paths;
+    uint8_t recurse;
+    Paths found;
+  };
+  const Row rows[] = {
+      {{"D/*.cpp", "D/*.h"}, 0, {"D/a.cpp", "D/a.h", "D/b.h"}},
+      // What the shell makes of D/*.h.
+      {{"D/a.h", "D/b.h"}, 0, {"D/a.h", "D/b.h"}},
+      {{"D", "D/b.h", "D/*"}, 0, {"D/a.cpp", "D/a.h", "D/b.h"}},
+      {{"D/*.h", "D"}, 0, {"D/a.h", "D/b.h", "D/a.cpp"}},
+      // The recursive walk of the first path already asked for T/lib with "util.h".
+      {{"T/util.h", "T/lib/*.java"}, 1, {"T/util.h", "T/lib/A.java"}},
+      {{"T", "T/lib/b.h"}, 1, {"T/util.h", "T/lib/A.java", "T/lib/b.h"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.paths.front() + " " + row.paths.back());
+    settings.recurse = row.recurse;
+    settings.excludeSameNameFiles = 0;
+    scan(row.paths);
+    EXPECT_EQ(found(), row.found);
+    // A file read twice would be listed as a copy of itself.
+    EXPECT_EQ(excluded(), "");
+    EXPECT_EQ(searchState.reporter.examinedCount, static_cast<int32_t>(row.found.size()));
+    EXPECT_EQ(searchState.reporter.foldersScanned, row.recurse ? 2 : 1);
+    EXPECT_EQ(target.warnings, Paths{});
+  }
+  EXPECT_EQ(searchState.scannedFolders.at(root + "T/lib/"), (Paths{"*", "b.h"}));
+}
+
+TEST_F(FileScannerTest, TheReportFileIsNeverSearched) {
+  makeFile("D/a.txt");
+  makeFile("D/report.txt", "half a report\n");
+  makeFile("D/S/b.txt");
+  makeLink(root + "D/report.txt", "D/S/link.txt");
+  ASSERT_TRUE(platform::fileId(root + "D/report.txt", target.reportFile));
+  target.hasReportFile = true;
+  settings.recurse = 1;
+  scan({"D"});
+  EXPECT_EQ(found(), (Paths{"D/a.txt", "D/S/b.txt"}));
+  EXPECT_EQ(excluded(), "");
+  EXPECT_EQ(searchState.reporter.examinedCount, 2);
+  // Named on its own, it is still not searched, and was found, so nothing to warn about.
+  scan({"D/report.txt"});
+  EXPECT_EQ(found(), Paths{});
+  EXPECT_EQ(searchState.reporter.examinedCount, 0);
+  EXPECT_EQ(target.warnings, Paths{});
 }
 
 TEST_F(FileScannerTest, OverlappingPathsReadNoFileTwice) {
@@ -185,9 +256,8 @@ TEST_F(FileScannerTest, OverlappingPathsReadNoFileTwice) {
   EXPECT_EQ(found(), (Paths{"D/S/b.txt", "D/S/T/c.txt", "D/a.txt"}));
   EXPECT_EQ(excluded(), "");
   EXPECT_EQ(searchState.reporter.foldersScanned, 3);
-  EXPECT_EQ(searchState.scannedFolders,
-            (std::map<std::string, uint32_t>{
-                {root + "D/", 1}, {root + "D/S/", 2}, {root + "D/S/T/", 2}}));
+  EXPECT_EQ(requests(), (std::map<std::string, size_t>{
+                            {root + "D/", 1}, {root + "D/S/", 2}, {root + "D/S/T/", 2}}));
 }
 
 TEST_F(FileScannerTest, FolderKeysAreCaseSensitive) {
@@ -198,8 +268,9 @@ TEST_F(FileScannerTest, FolderKeysAreCaseSensitive) {
   EXPECT_EQ(searchState.reporter.foldersScanned, 2);
 }
 
-TEST_F(FileScannerTest, PathThatNamesNothingFindsNothingQuietly) {
+TEST_F(FileScannerTest, PathThatNamesNothingFindsNothingAndSaysSo) {
   makeFile("D/a.txt");
+  makeFolder("E");
   struct Row {
     const char* path;
     uint8_t recurse;
@@ -215,7 +286,11 @@ TEST_F(FileScannerTest, PathThatNamesNothingFindsNothingQuietly) {
     EXPECT_EQ(searchState.reporter.examinedCount, 0);
     EXPECT_EQ(searchState.reporter.excludedList, "");
     EXPECT_EQ(searchState.reporter.foldersScanned, 1);
+    EXPECT_EQ(target.warnings, Paths{"nothing found at \"" + root + row.path + "\""});
   }
+  // An empty folder is not a mistake.
+  scan({"E"});
+  EXPECT_EQ(target.warnings, Paths{});
 }
 
 TEST_F(FileScannerTest, FollowsLinksButEndsCycles) {
@@ -323,6 +398,12 @@ TEST_F(FileScannerTest, FolderThatCannotBeListedIsPassedOver) {
   EXPECT_EQ(found(), (Paths{"D/a.txt", "D/z/y.txt"}));
   EXPECT_EQ(excluded(), "");
   EXPECT_EQ(searchState.reporter.foldersScanned, 3);
+  EXPECT_EQ(target.warnings,
+            Paths{"cannot read folder \"" + root + "D/locked/\": Permission denied"});
+  // Said once, though both passes and a second search path list it; and no "nothing found".
+  scan({"D/locked", "D/locked/x.txt"});
+  EXPECT_EQ(target.warnings,
+            Paths{"cannot read folder \"" + root + "D/locked/\": Permission denied"});
 }
 
 // Cancels as soon as the first file has been accepted, the way a Cancel button pressed during a

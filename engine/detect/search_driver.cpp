@@ -12,33 +12,22 @@
 
 namespace {
 
-unsigned char upperAscii(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? c - 32 : c;
-}
-
-bool isSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
-// The folder prefix common to every file of the list, compared without regard to ASCII case and
-// spelled as the first file spells it; empty when the files share no folder.
+// The folder prefix common to every file of the list; empty when the files share no folder.
+// Names are compared byte for byte, since folders whose names differ only in case are different
+// folders, and cut only at '/', since a backslash is an ordinary byte of a name: the result is
+// always a real folder that every listed path begins with.
 std::string commonBaseDirectory(const std::vector<FileDetails>& files) {
   std::string p;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& path = files[i].path;
     if (i == 0) {
-      const size_t slash = path.find_last_of("\\/");
-      p = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+      p = path.substr(0, path.rfind('/') + 1);
       continue;
     }
     const size_t n = std::min(p.size(), path.size());
     size_t keep = 0;
-    for (size_t k = 0; k < n; ++k) {
-      if (upperAscii(static_cast<unsigned char>(p[k])) !=
-          upperAscii(static_cast<unsigned char>(path[k]))) {
-        break;
-      }
-      if (isSeparator(p[k]))
+    for (size_t k = 0; k < n && p[k] == path[k]; ++k) {
+      if (p[k] == '/')
         keep = k + 1;
     }
     p.resize(keep);

@@ -40,6 +40,15 @@ bool Reporter::isCancelled() {
   return cancelled;
 }
 
+void Reporter::warn(const std::string& message) {
+  if (target)
+    target->warn(message);
+}
+
+bool Reporter::reportFileId(platform::FileId& id) {
+  return target && target->reportFileId(id);
+}
+
 void Reporter::addExamined(int32_t n) {
   examinedCount += n;
   tick();

@@ -16,6 +16,7 @@
 #include "engine/detect/dup_info.h"
 #include "engine/detect/file_str.h"
 #include "engine/detect/window_map.h"
+#include "platform/fs.h"
 
 // What a front end supplies: where report text goes, how progress is shown and how the user
 // interface is kept alive during a search.
@@ -28,6 +29,15 @@ class ReportTarget {
   virtual void showStatus(const std::string& line) { (void)line; }
   // Lets the front end handle pending user input. The default does nothing.
   virtual void processEvents() {}
+  // Tells the user, outside the report, of a search path that found nothing or a folder that
+  // could not be read (one line, no line end). The default says nothing.
+  virtual void warn(const std::string& message) { (void)message; }
+  // The identity of the file the report is being written to, if it is a file, so that the search
+  // never reads its own half-written report. The default: there is none.
+  virtual bool reportFileId(platform::FileId& id) {
+    (void)id;
+    return false;
+  }
 };
 
 class Reporter {
@@ -39,6 +49,10 @@ class Reporter {
   // Lets the front end process its events, then returns the cancel flag.
   bool isCancelled();
   void setCancelled(bool value) { cancelled = value; }
+
+  // Passed on to the target, if any.
+  void warn(const std::string& message);
+  bool reportFileId(platform::FileId& id);
 
   void addExamined(int32_t n);
   void addFolders(int32_t n);
@@ -92,8 +106,9 @@ struct SearchState {
   std::vector<FileDetails> fileList;
   // Upper-cased file name -> full path of the file that registered it first.
   std::map<std::string, std::string> sameNameFiles;
-  // Folders whose files were scanned -> how often their file pass was requested.
-  std::map<std::string, uint32_t> scannedFolders;
+  // Folders whose files were scanned -> the pattern of each request for their file pass, in order.
+  // A later request takes only the files that no earlier pattern matched.
+  std::map<std::string, std::vector<std::string>> scannedFolders;
   // Content hash (CRC-32 high, second hash low) -> index of the first file with that content.
   std::unordered_map<uint64_t, int32_t> fileCrcMap;
   // Window key (CRC-32 high, second hash low) -> first place the window was seen.
