@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
-# The speed benchmark: fmat on two real code bases (a kernel's fs/ folder and the whole kernel),
-# each against the physical reference of simply reading the same files, then the engine's
-# micro-benchmarks (lexer, window hashing).
+# The speed benchmark: fmat on real code bases (a kernel's fs/ folder, the whole kernel, a Java
+# class library, the Free Pascal sources), each with every core and with --jobs=1, against the
+# physical reference of simply reading the same files; then the engine's micro-benchmarks (lexer,
+# window hashing).
 #
-#   bench/run.sh [--compare] [--runs N] [--kernel-runs N] [--skip-kernel] [--languages-only]
+#   bench/run.sh [--compare] [--runs N] [--kernel-runs N] [--skip-kernel] [--skip-others]
+#                [--languages-only]
 #
 #   --compare         also time jscpd (installed with npm into the cache folder) on fs/
-#   --runs N          timed runs per command on fs/ (default 5; medians are reported)
+#   --runs N          timed runs per command on fs/ and the other corpora (default 5; medians)
 #   --kernel-runs N   timed runs per command on the whole kernel (default 3)
-#   --skip-kernel     fs/ only
+#   --skip-kernel     not the whole kernel
+#   --skip-others     not the Java and Pascal corpora
 #   --languages-only  only fmat -r --languages=all on Go, Rust, Python and TypeScript sources
 #
-# Needs: Debian packages (installed with apt-get when missing), about 1.5 GB in the cache folder
-# ${XDG_CACHE_HOME:-~/.cache}/fragmatch-bench, where the kernel source is extracted once.
+# Needs: Debian packages (installed with apt-get when missing), about 2 GB in the cache folder
+# ${XDG_CACHE_HOME:-~/.cache}/fragmatch-bench, where the sources are extracted once.
 set -euo pipefail
 
 compare=0
 runs=5
 kernelRuns=3
 skipKernel=0
+skipOthers=0
 languagesOnly=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -26,8 +30,9 @@ while [[ $# -gt 0 ]]; do
     --runs) runs="$2"; shift ;;
     --kernel-runs) kernelRuns="$2"; shift ;;
     --skip-kernel) skipKernel=1 ;;
+    --skip-others) skipOthers=1 ;;
     --languages-only) languagesOnly=1 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -40,9 +45,9 @@ mkdir -p "$cache"
 
 # --- packages ---------------------------------------------------------------------------------
 missing=()
-packages=(hyperfine time cmake ninja-build g++ zlib1g-dev libbenchmark-dev python3 xz-utils
+packages=(hyperfine time cmake ninja-build g++ zlib1g-dev libbenchmark-dev python3 xz-utils unzip
           golang-1.19-src rust-src node-typescript libpython3.11-stdlib)
-[[ $languagesOnly -eq 0 ]] && packages+=(linux-source-6.1)
+[[ $languagesOnly -eq 0 ]] && packages+=(linux-source-6.1 openjdk-17-source fpc-source)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
@@ -65,6 +70,20 @@ if [[ $languagesOnly -eq 0 && ! -f "$kernel/.extracted" ]]; then
   rmdir "$cache/extract.tmp"
   touch "$kernel/.extracted"
 fi
+# OpenJDK's class library comes as one zip of sources.
+jdk="$cache/openjdk-17-src"
+if [[ $languagesOnly -eq 0 && ! -f "$jdk/.extracted" ]]; then
+  echo "== extracting the OpenJDK 17 class library into $cache (once)"
+  rm -rf "$jdk"
+  mkdir -p "$jdk"
+  unzip -q /usr/lib/jvm/openjdk-17/lib/src.zip -d "$jdk"
+  touch "$jdk/.extracted"
+fi
+# Free Pascal's sources are installed as a tree.
+fpc=$(ls -d /usr/share/fpcsrc/*/ 2>/dev/null | head -n 1 || true)
+fpc=${fpc%/}
+# Debian has no binary package with Mono's C# sources (only its source package, which needs
+# deb-src entries), so C# has no corpus here.
 
 # --- build ------------------------------------------------------------------------------------
 echo "== building fmat (Release) in $build"
@@ -88,32 +107,49 @@ peakKiB() {
 
 declare -a table=()
 
-# Times fmat and the plain reading of the same files on one corpus.
+# Mean CPU seconds (user + system) of command number $2 of the JSON file $1.
+cpuSeconds() {
+  python3 -c 'import json,sys; r=json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]; print("%.3f" % (r["user"] + r["system"]))' "$1" "$2"
+}
+
+cores=$(nproc)
+
+# Times fmat with every core and with one, and the plain reading of the same files, on one
+# corpus: name, folder, runs, fmat's language option, then find's -iname patterns of the
+# language's extensions.
 measure() {
-  local name="$1" dir="$2" n="$3"
+  local name="$1" dir="$2" n="$3" lang="$4"
+  shift 4
   local list="$work/$name.list" report="$work/$name.report" json="$work/$name.json"
-  # The files fmat -ec++ takes: the C++ extensions, in any case.
-  find "$dir" -type f \( -iname '*.c' -o -iname '*.h' -o -iname '*.cpp' -o -iname '*.cc' \
-    -o -iname '*.cxx' -o -iname '*.hpp' \) -print0 >"$list"
+  local -a names=()
+  for ext in "$@"; do
+    [[ ${#names[@]} -gt 0 ]] && names+=(-o)
+    names+=(-iname "$ext")
+  done
+  find "$dir" -type f \( "${names[@]}" \) -print0 >"$list"
   local files bytes
   files=$(tr -cd '\0' <"$list" | wc -c)
   bytes=$(xargs -0 cat <"$list" | wc -c)
-  echo "== $name: $files files, $((bytes / 1048576)) MiB, $n runs each (warm cache)"
+  echo "== $name: $files files, $((bytes / 1048576)) MiB, $n runs each (warm cache, load: $(cut -d' ' -f1-3 /proc/loadavg))"
   hyperfine --style basic --warmup 1 --runs "$n" --export-json "$json" \
     -n "cat" "xargs -0 cat <'$list' >/dev/null" \
-    -n "fmat" "'$fmat' -r -ec++ -o '$report' '$dir'"
-  local tCat tFmat lines peak
+    -n "fmat" "'$fmat' -r $lang -o '$report' '$dir'" \
+    -n "fmat --jobs=1" "'$fmat' -r $lang --jobs=1 -o '$report' '$dir'"
+  local tCat tFmat tOne cFmat cOne lines peak
   tCat=$(median "$json" 0)
   tFmat=$(median "$json" 1)
+  tOne=$(median "$json" 2)
+  cFmat=$(cpuSeconds "$json" 1)
+  cOne=$(cpuSeconds "$json" 2)
   lines=$(grep -ao '[0-9]* lines processed' "$report" | grep -o '^[0-9]*')
-  peak=$(peakKiB "$fmat" -r -ec++ -o "$report" "$dir")
+  peak=$(peakKiB "$fmat" -r $lang -o "$report" "$dir")
   table+=("$(python3 -c '
 import sys
-name, files, mib, lines, tf, tc, kib = sys.argv[1:]
-lines = int(lines); tf = float(tf); tc = float(tc); kib = int(kib)
-print("%-8s %7s %6s MiB %10d lines | fmat %7.2f s | cat %6.2f s | ratio %5.2f | %5.2f M lines/s | peak %6.0f MiB = %5.1f B/line" % (
-    name, files, mib, lines, tf, tc, tf / tc, lines / tf / 1e6, kib / 1024, kib * 1024 / lines))
-' "$name" "$files" "$((bytes / 1048576))" "$lines" "$tFmat" "$tCat" "$peak")")
+name, files, mib, lines, tf, t1, tc, cf, c1, kib, cores = sys.argv[1:]
+lines = int(lines); tf = float(tf); t1 = float(t1); tc = float(tc); kib = int(kib)
+print("%-7s %6s %4s MiB %9d lines | fmat %6.2f s (cpu %6.2f) | --jobs=1 %6.2f s (cpu %6.2f) | cat %6.2f s | fmat/cat %5.2f | %s cores %4.2fx | %5.2f M lines/s | peak %5.0f MiB = %4.1f B/line" % (
+    name, files, mib, lines, tf, float(cf), t1, float(c1), tc, tf / tc, cores, t1 / tf, lines / tf / 1e6, kib / 1024, kib * 1024 / lines))
+' "$name" "$files" "$((bytes / 1048576))" "$lines" "$tFmat" "$tOne" "$tCat" "$cFmat" "$cOne" "$peak" "$cores")")
 }
 
 # --- languages beyond the six ------------------------------------------------------------------
@@ -159,8 +195,13 @@ if [[ $languagesOnly -eq 1 ]]; then
   exit 0
 fi
 
-measure fs "$kernel/fs" "$runs"
-[[ $skipKernel -eq 0 ]] && measure kernel "$kernel" "$kernelRuns"
+cpp=('*.c' '*.h' '*.cpp' '*.cc' '*.cxx' '*.hpp')
+measure fs "$kernel/fs" "$runs" -ec++ "${cpp[@]}"
+[[ $skipKernel -eq 0 ]] && measure kernel "$kernel" "$kernelRuns" -ec++ "${cpp[@]}"
+if [[ $skipOthers -eq 0 ]]; then
+  measure openjdk "$jdk" "$runs" -ejava '*.java' '*.jad' '*.jsl'
+  measure fpc "$fpc" "$runs" -edelphi '*.pas' '*.dpr' '*.dpk' '*.inc'
+fi
 measureLanguages go /usr/share/go-1.19/src "$runs"
 measureLanguages rust "$(ls -d /usr/src/rustc-* 2>/dev/null | head -n1)" "$runs"
 measureLanguages python /usr/lib/python3.11 "$runs"
@@ -186,5 +227,6 @@ FMAT_BENCH_CORPUS="$kernel/fs" "$build/bench/fmat_bench" --benchmark_counters_ta
   grep -E '^(BM_|Benchmark|-)'
 
 echo
-echo "== summary (medians; ratio = fmat time / cat time)"
+echo "== summary (medians of wall time; cpu = mean user + system seconds; fmat/cat = the time"
+echo "   ratio; N cores = how much faster every core is than --jobs=1)"
 printf '%s\n' "${table[@]}"

@@ -115,7 +115,8 @@ struct Settings : BasicSettings {
   std::vector<std::string> excludePatterns;
   // Pass over what git ignores inside a work tree, and the .git folder itself.
   uint8_t gitignore = 0;
-  // Threads that read, normalize and hash files; 0 means one per available processor.
+  // Threads that read, normalize and hash files, the main thread among them (1: no other
+  // thread); 0 means one per available processor.
   uint32_t jobs = 0;
   // Which languages a search reads by extension when no filter language is set (--languages):
   // the design's six (kLanguagesDesign), every known one (kLanguagesAll), or those listed.

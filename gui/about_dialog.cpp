@@ -39,7 +39,7 @@ QString TfrmAbout::versionLine() {
 }
 
 void TfrmAbout::lblHomePageClick() {
-  openUrl(homePageUrl(kHomePageFromAboutBox));
+  openUrl(this, homePageUrl(kHomePageFromAboutBox));
 }
 
 void TfrmAbout::createControls() {

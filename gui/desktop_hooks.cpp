@@ -2,7 +2,9 @@
 
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -49,8 +51,41 @@ void fatalErrorBox(const QString& text) {
   showBox(nullptr, BoxKind::FatalError, kFatalCaption, text);
 }
 
-bool openUrl(const QUrl& url) {
-  return urlHook ? urlHook(url) : QDesktopServices::openUrl(url);
+void openUrl(QWidget* parent, const QUrl& url) {
+  const QPointer<QWidget> owner(parent);
+  auto failed = [owner, url] {
+    errorBox(owner, QString("Unable to open web browser for %1").arg(url.toDisplayString()));
+  };
+  if (urlHook) {
+    if (!urlHook(url))
+      failed();
+    return;
+  }
+  // The desktop's opener starts whatever it finds and, when it finds nothing, only complains on
+  // standard error; its exit status is the one sign of that, so it is run here and watched.
+  const QString opener = QStandardPaths::findExecutable("xdg-open");
+  if (opener.isEmpty()) {
+    if (!QDesktopServices::openUrl(url))
+      failed();
+    return;
+  }
+  // Owned by no one: the opener may run as long as the browser it started, which must outlive
+  // this program. It is freed once it ends.
+  auto* process = new QProcess;
+  QObject::connect(process, &QProcess::finished, process,
+                   [process, failed](int exitCode, QProcess::ExitStatus status) {
+                     if (status != QProcess::NormalExit || exitCode != 0)
+                       failed();
+                     process->deleteLater();
+                   });
+  QObject::connect(process, &QProcess::errorOccurred, process,
+                   [process, failed](QProcess::ProcessError error) {
+                     if (error == QProcess::FailedToStart) {
+                       failed();
+                       process->deleteLater();
+                     }
+                   });
+  process->start(opener, {url.toString(QUrl::FullyEncoded)});
 }
 
 bool startDetached(const QString& program, const QStringList& arguments) {

@@ -39,5 +39,7 @@ bool askYesNo(QWidget* parent, const QString& text);
 // The fatal-error box, captioned "Fragmatch Fatal Error", owned by no window.
 void fatalErrorBox(const QString& text);
 
-bool openUrl(const QUrl& url);
+// Opens `url` in the user's browser. When no browser can be started, an error box owned by
+// `parent` says so; that may come a moment later, when the desktop's opener gives up.
+void openUrl(QWidget* parent, const QUrl& url);
 bool startDetached(const QString& program, const QStringList& arguments);

@@ -1,18 +1,18 @@
 #include "gui/gui_report_target.h"
 
 #include <QCoreApplication>
-#include <QStatusBar>
 
-GuiReportTarget::GuiReportTarget(std::string& reportText, QStatusBar* statusBar)
-    : reportText(reportText), statusBar(statusBar) {}
+#include "gui/report_view.h"
+
+GuiReportTarget::GuiReportTarget(ReportView* view, StatusSink showLine)
+    : view(view), showLine(std::move(showLine)) {}
 
 void GuiReportTarget::write(std::string_view text) {
-  reportText.append(text);
+  view->appendBytes(text);
 }
 
 void GuiReportTarget::showStatus(const std::string& line) {
-  statusBar->showMessage(QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
-  statusBar->repaint();
+  showLine(QString::fromLocal8Bit(line.data(), static_cast<qsizetype>(line.size())));
   serveEvents();
 }
 
@@ -22,6 +22,7 @@ void GuiReportTarget::processEvents() {
 }
 
 void GuiReportTarget::serveEvents() {
+  view->showPending(kViewBudget, false);
   QCoreApplication::processEvents();
   lastServed = std::chrono::steady_clock::now();
 }

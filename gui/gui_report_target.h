@@ -1,18 +1,24 @@
-// The windowed program's end of the engine's report output: the report accumulates in a byte
-// string, progress goes to the status bar, and the window's events are served during a search.
+// The windowed program's end of the engine's report output: report bytes go to the report view,
+// which shows them in pieces while the search runs, progress goes to the status line, and the
+// window's events are served during a search.
 #pragma once
 
+#include <QString>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "engine/detect/search_state.h"
 
-class QStatusBar;
+class ReportView;
 
 class GuiReportTarget : public ReportTarget {
  public:
-  GuiReportTarget(std::string& reportText, QStatusBar* statusBar);
+  // Shows one status line.
+  using StatusSink = std::function<void(const QString& line)>;
+
+  GuiReportTarget(ReportView* view, StatusSink showLine);
 
   void write(std::string_view text) override;
   // Shows the line at once and serves every pending event.
@@ -23,11 +29,14 @@ class GuiReportTarget : public ReportTarget {
   void processEvents() override;
 
   static constexpr std::chrono::milliseconds kEventInterval{25};
+  // The longest the view may take, each time events are served, to show the report written
+  // since: short enough that the window never seems to stop.
+  static constexpr std::chrono::milliseconds kViewBudget{40};
 
  private:
   void serveEvents();
 
-  std::string& reportText;
-  QStatusBar* statusBar;
+  ReportView* view;
+  StatusSink showLine;
   std::chrono::steady_clock::time_point lastServed{};
 };

@@ -23,7 +23,7 @@ void GuiTest::SetUp() {
   });
   setUrlHook([this](const QUrl& url) {
     visited.push_back(url);
-    return true;
+    return browserFound;
   });
   setProcessHook([this](const QString& program, const QStringList& arguments) {
     launches.push_back({program, arguments});

@@ -49,6 +49,8 @@ class GuiTest : public ::testing::Test {
   // What the next question box answers.
   bool answerYes = true;
   std::vector<QUrl> visited;
+  // Whether the next address finds a browser.
+  bool browserFound = true;
   std::vector<Launch> launches;
   bool launchSucceeds = true;
 

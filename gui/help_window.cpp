@@ -8,6 +8,12 @@
 
 #include "gui/desktop_hooks.h"
 
+namespace {
+
+constexpr char kTitle[] = "Fragmatch Help";
+
+}  // namespace
+
 HelpWindow::HelpWindow(const QString& startPage, QWidget* parent)
     : QWidget(parent, Qt::Window), startPage(startPage) {
   createControls();
@@ -31,7 +37,7 @@ QUrl HelpWindow::currentPage() const {
 
 void HelpWindow::createControls() {
   setObjectName("HelpWindow");
-  setWindowTitle("Fragmatch Help");
+  setWindowTitle(kTitle);
   resize(760, 560);
 
   browser = new QTextBrowser(this);
@@ -43,12 +49,14 @@ void HelpWindow::createControls() {
     if (url.isLocalFile()) {
       browser->setSource(url);
     } else {
-      openUrl(url);
+      openUrl(this, url);
     }
   });
   connect(browser, &QTextBrowser::sourceChanged, this, [this] {
     const QString title = browser->documentTitle();
-    setWindowTitle(title.isEmpty() ? "Fragmatch Help" : "Fragmatch Help - " + title);
+    // The contents page is titled like the window itself; saying it twice helps no one.
+    setWindowTitle(title.isEmpty() || title == kTitle ? QString(kTitle)
+                                                      : QString(kTitle) + " - " + title);
   });
 
   btnContents = new QToolButton(this);

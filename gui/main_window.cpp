@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -21,6 +20,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -41,6 +41,7 @@
 #include "gui/language_list.h"
 #include "gui/options_dialog.h"
 #include "gui/program_files.h"
+#include "gui/report_view.h"
 #include "gui/rtf_writer.h"
 #include "gui/settings_store.h"
 
@@ -141,6 +142,9 @@ void TfrmFMAT::createControls() {
   editPath->setEditable(true);
   // The history grows only when a search starts, never when Enter is pressed.
   editPath->setInsertPolicy(QComboBox::NoInsert);
+  // What is typed is what is searched: the history is offered in the drop-down only, never
+  // completed into the text (which would turn a typed folder into a longer one searched before).
+  editPath->setCompleter(nullptr);
   editPath->lineEdit()->setMaxLength(1024);
   editPath->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   Label1->setBuddy(editPath);
@@ -161,11 +165,9 @@ void TfrmFMAT::createControls() {
   btnRun->setObjectName("btnRun");
   btnRun->setDefault(true);
 
-  memReport = new QPlainTextEdit;
+  memReport = new ReportView;
   memReport->setObjectName("memReport");
-  memReport->setReadOnly(true);
   memReport->setFocusPolicy(Qt::ClickFocus);
-  memReport->setLineWrapMode(QPlainTextEdit::NoWrap);
   memReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   memReport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   memReport->setFont(designFont());
@@ -209,20 +211,20 @@ void TfrmFMAT::createMenus() {
   CommandLine = addMenuItem(file, "CommandLine", "Command line...", &TfrmFMAT::CommandLineClick);
   file->addSeparator();
   FileSaveAs = addMenuItem(file, "FileSaveAs", "Save As...", &TfrmFMAT::FileSaveAsClick);
-  FileSaveAs->setToolTip("Save current file under a new name");
+  FileSaveAs->setStatusTip("Save current file under a new name");
   file->addSeparator();
   FilePrint = addMenuItem(file, "FilePrint", "Print", &TfrmFMAT::FilePrintClick);
   FilePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  FilePrint->setToolTip("Print current file");
+  FilePrint->setStatusTip("Print current file");
   file->addSeparator();
   FileExit = addMenuItem(file, "FileExit", "E&xit", &TfrmFMAT::FileExitClick);
-  FileExit->setToolTip("Exit this application");
+  FileExit->setStatusTip("Exit this application");
 
   QMenu* edit = bar->addMenu("&Edit");
   edit->setObjectName("Edit1");
   EditCopy = addMenuItem(edit, "EditCopy", "&Copy", &TfrmFMAT::EditCopyClick);
   EditCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-  EditCopy->setToolTip("Copy selected item to clipboard");
+  EditCopy->setStatusTip("Copy selected item to clipboard");
   edit->addSeparator();
   EditFind = addMenuItem(edit, "EditFind", "Find...", &TfrmFMAT::EditFindClick);
   EditFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -242,11 +244,7 @@ void TfrmFMAT::createMenus() {
   helpMenu->addSeparator();
   HomePage = addMenuItem(helpMenu, "HomePage", "Fragmatch on the Web", &TfrmFMAT::HomePageClick);
   HelpAbout = addMenuItem(helpMenu, "HelpAbout", "&About...", &TfrmFMAT::HelpAboutClick);
-  HelpAbout->setToolTip("Show program information");
-
-  // Hints show as tool tips: the status bar belongs to the search's progress line.
-  for (QMenu* menu : {file, edit, helpMenu})
-    menu->setToolTipsVisible(true);
+  HelpAbout->setStatusTip("Show program information");
 }
 
 void TfrmFMAT::createDialogs() {
@@ -267,24 +265,25 @@ void TfrmFMAT::createDialogs() {
 }
 
 void TfrmFMAT::setupLayout() {
+  // Two rows of controls over the report. The run button stands beside the path box it runs on,
+  // which leaves the second row narrow enough for the window's smallest width.
   auto* firstRow = new QHBoxLayout;
   firstRow->addWidget(Label1);
   firstRow->addWidget(editPath, 1);
   firstRow->addWidget(btnPath);
+  firstRow->addWidget(btnRun);
 
   auto* secondRow = new QHBoxLayout;
   secondRow->addWidget(chkRecurse);
   secondRow->addStretch(1);
   secondRow->addWidget(Label2);
   secondRow->addWidget(cmbLang);
-  secondRow->addSpacing(12);
   secondRow->addWidget(btnAdvanced);
-  secondRow->addWidget(btnRun);
 
   // Both rows end in a button of one width, so the right edge lines up.
-  const int buttonWidth = std::max({btnPath->sizeHint().width(), btnRun->sizeHint().width(), 90});
-  btnPath->setFixedWidth(buttonWidth);
+  const int buttonWidth = std::max(btnRun->sizeHint().width(), btnAdvanced->sizeHint().width());
   btnRun->setFixedWidth(buttonWidth);
+  btnAdvanced->setFixedWidth(buttonWidth);
 
   auto* central = new QWidget;
   central->setObjectName("frmFMATClient");
@@ -324,17 +323,35 @@ void TfrmFMAT::loadStoredSettings() {
 }
 
 void TfrmFMAT::setupReporter() {
-  reportTarget = std::make_unique<GuiReportTarget>(reportText, stBar);
+  reportTarget = std::make_unique<GuiReportTarget>(
+      memReport, [this](const QString& line) { showStatusLine(line); });
   searchState.reporter.target = reportTarget.get();
   setParseErrorHook(&showParseError);
   setFatalErrorHook(&showFatalError);
 }
 
+const std::string& TfrmFMAT::reportBytes() const {
+  return memReport->reportBytes();
+}
+
 bool TfrmFMAT::event(QEvent* e) {
-  // Menus send status tips even for items without one, which would wipe the progress line.
-  if (e->type() == QEvent::StatusTip)
+  // A menu item's hint covers the status line while the item is highlighted; leaving it (an
+  // empty tip) brings the latest status line back.
+  if (e->type() == QEvent::StatusTip) {
+    const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+    hintShown = !tip.isEmpty();
+    stBar->showMessage(hintShown ? tip : statusLine);
     return true;
+  }
   return QMainWindow::event(e);
+}
+
+void TfrmFMAT::showStatusLine(const QString& line) {
+  statusLine = line;
+  if (!hintShown) {
+    stBar->showMessage(line);
+    stBar->repaint();
+  }
 }
 
 void TfrmFMAT::showEvent(QShowEvent* e) {
@@ -356,7 +373,7 @@ void TfrmFMAT::FormShow() {
   Reporter& reporter = searchState.reporter;
   reporter.resetRunState();
   reporter.startTick = reporter.endTick = 0;
-  reportText.clear();
+  memReport->clearReport();
 }
 
 void TfrmFMAT::closeEvent(QCloseEvent* e) {
@@ -434,7 +451,6 @@ void TfrmFMAT::btnRunClick() {
 
   running = true;
   btnRun->setText("&Cancel");
-  reportText.clear();
   reporter.target = reportTarget.get();
   reporter.resetRunState();
   const bool cancelled = runSearchPhases();
@@ -443,7 +459,7 @@ void TfrmFMAT::btnRunClick() {
   btnRun->setText("&Go");
   // A cancelled search leaves no report.
   if (cancelled)
-    memReport->clear();
+    memReport->clearReport();
   if (closeRequested) {
     closeRequested = false;
     close();
@@ -453,32 +469,24 @@ void TfrmFMAT::btnRunClick() {
 bool TfrmFMAT::runSearchPhases() {
   Reporter& reporter = searchState.reporter;
   reporter.refreshStatus("Collecting data...");
-  memReport->clear();
+  memReport->clearReport();
   tmrStat->start();
-  reportText += reportHeader();
+  memReport->appendBytes(reportHeader());
 
+  // The report target shows the report while it is written, a piece each time it serves events.
   const int32_t collected = runSearch(settings, kPhaseCollect);
-  showReportText();
-  memReport->repaint();
   if (collected == kSearchOk) {
     reporter.refreshStatus("Reporting...");
     runSearch(settings, kPhaseReport);
-    memReport->setEnabled(false);
-    showReportText();
-    memReport->setEnabled(true);
+  }
+  // The view may still be behind the engine: the rest goes in the same pieces, the window live
+  // and Cancel heard between them.
+  while (!reporter.isCancelled() && !memReport->showPending(GuiReportTarget::kViewBudget, true)) {
   }
   // The cancel text ends in a blank, so two blanks then stand before the counters.
   const bool cancelled = reporter.isCancelled();
   reporter.refreshStatus(cancelled ? "Cancelled by user. " : "Done:");
   return cancelled;
-}
-
-void TfrmFMAT::showReportText() {
-  // The report's lines end in CR LF; the view wants one line break per line.
-  QString text =
-      QString::fromLocal8Bit(reportText.data(), static_cast<qsizetype>(reportText.size()));
-  text.replace("\r\n", "\n");
-  memReport->setPlainText(text);
 }
 
 void TfrmFMAT::tmrStatTimer() {
@@ -531,14 +539,14 @@ void TfrmFMAT::FileSaveAsClick() {
 }
 
 bool TfrmFMAT::saveReport(const QString& fileName, bool plainText) {
-  const QString text = memReport->toPlainText();
+  // The view's whole content is saved, header line included. Plain text is the report's own
+  // bytes; rich text holds the characters the view shows.
+  const std::string_view report = memReport->reportBytes();
   QByteArray bytes;
   if (plainText) {
-    QString lines = text;
-    lines.replace('\n', "\r\n");
-    bytes = lines.toLocal8Bit();
+    bytes = QByteArray(report.data(), static_cast<qsizetype>(report.size()));
   } else {
-    const std::string rtf = rtfDocument(text, memReport->font().family(),
+    const std::string rtf = rtfDocument(memReport->textOf(report), memReport->font().family(),
                                         reportFontRecord(memReport->font()).pointSize);
     bytes = QByteArray(rtf.data(), static_cast<qsizetype>(rtf.size()));
   }
@@ -563,7 +571,7 @@ void TfrmFMAT::FilePrintClick() {
   // The whole report is printed whatever range was chosen.
   printer->setPrintRange(QPrinter::AllPages);
   printer->setFromTo(0, 0);
-  memReport->print(printer.get());
+  memReport->printReport(printer.get());
 }
 
 void TfrmFMAT::FileExitClick() {
@@ -642,7 +650,7 @@ void TfrmFMAT::showHelp(const QString& page) {
 }
 
 void TfrmFMAT::HomePageClick() {
-  openUrl(homePageUrl(kHomePageFromHelpMenu));
+  openUrl(this, homePageUrl(kHomePageFromHelpMenu));
 }
 
 void TfrmFMAT::HelpAboutClick() {

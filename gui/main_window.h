@@ -22,12 +22,12 @@ class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QLabel;
-class QPlainTextEdit;
 class QPrintDialog;
 class QPrinter;
 class QPushButton;
 class QStatusBar;
 class QTimer;
+class ReportView;
 
 class TfrmFMAT : public QMainWindow {
   Q_OBJECT
@@ -39,7 +39,7 @@ class TfrmFMAT : public QMainWindow {
   // The one settings record of the program; the options dialog edits it in place.
   Settings& settingsRecord() { return settings; }
   // The report of the last search as the engine wrote it.
-  const std::string& reportBytes() const { return reportText; }
+  const std::string& reportBytes() const;
   bool isSearchRunning() const { return running; }
 
   // Help, as the Help menu and the options dialog ask for it: `page` is a file of the help folder,
@@ -93,18 +93,21 @@ class TfrmFMAT : public QMainWindow {
   bool matchLinesValid();
   // Runs both phases with progress; true when the user cancelled.
   bool runSearchPhases();
-  void showReportText();
+  // Shows the status line, or keeps it for when the menu hint that covers it goes.
+  void showStatusLine(const QString& line);
   QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption,
                        void (TfrmFMAT::*handler)());
 
   Settings settings;
   CBlowFish storeCipher;
-  std::string reportText;
   std::unique_ptr<GuiReportTarget> reportTarget;
   std::unique_ptr<HelpWindow> help;
   bool firstShow = true;
   bool running = false;
   bool closeRequested = false;
+  // The latest status line, and whether a menu hint covers it.
+  QString statusLine;
+  bool hintShown = false;
 
   QLabel* Label1 = nullptr;
   QComboBox* editPath = nullptr;
@@ -114,7 +117,7 @@ class TfrmFMAT : public QMainWindow {
   QComboBox* cmbLang = nullptr;
   QPushButton* btnAdvanced = nullptr;
   QPushButton* btnRun = nullptr;
-  QPlainTextEdit* memReport = nullptr;
+  ReportView* memReport = nullptr;
   QStatusBar* stBar = nullptr;
   QTimer* tmrStat = nullptr;
 

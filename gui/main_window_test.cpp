@@ -1,21 +1,28 @@
 #include "gui/main_window.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <string_view>
 
 #include "config/settings.h"
 #include "engine/report/fatal_error.h"
 #include "gui/gui_test_support.h"
 #include "gui/options_dialog.h"
+#include "gui/program_files.h"
+#include "gui/report_view.h"
 
 namespace {
 
@@ -37,7 +44,7 @@ class MainWindowTest : public GuiTest {
     window->show();
     editPath = child<QComboBox>(window.get(), "editPath");
     btnRun = child<QPushButton>(window.get(), "btnRun");
-    memReport = child<QPlainTextEdit>(window.get(), "memReport");
+    memReport = child<ReportView>(window.get(), "memReport");
     stBar = child<QStatusBar>(window.get(), "stBar");
   }
 
@@ -64,13 +71,13 @@ class MainWindowTest : public GuiTest {
     window = std::make_unique<TfrmFMAT>();
     window->show();
     editPath = child<QComboBox>(window.get(), "editPath");
-    memReport = child<QPlainTextEdit>(window.get(), "memReport");
+    memReport = child<ReportView>(window.get(), "memReport");
   }
 
   std::unique_ptr<TfrmFMAT> window;
   QComboBox* editPath = nullptr;
   QPushButton* btnRun = nullptr;
-  QPlainTextEdit* memReport = nullptr;
+  ReportView* memReport = nullptr;
   QStatusBar* stBar = nullptr;
 };
 
@@ -330,6 +337,150 @@ TEST_F(MainWindowTest, MoreOptionsCancelKeepsTheFont) {
   });
   child<QPushButton>(window.get(), "btnAdvanced")->click();
   EXPECT_EQ(memReport->font(), before);
+}
+
+TEST_F(MainWindowTest, PathBoxSearchesWhatWasTypedNotAnEarlierPathItStarts) {
+  const QString tree = fixtureTree();
+  writeFile("tree/fs/gamma.cpp", sourceWithSharedBlock("gamma"));
+  typePath(tree + "/fs");
+  btnRun->click();
+  ASSERT_EQ(editPath->count(), 1);
+
+  // The start of the earlier path, as it was spelt and in upper case.
+  for (const QString& typed : {tree, tree.toUpper()}) {
+    SCOPED_TRACE(typed.toStdString());
+    typePath(typed);
+    EXPECT_EQ(editPath->currentText(), typed);
+  }
+  typePath(tree);
+  QTest::keyClick(editPath, Qt::Key_Return);
+  EXPECT_EQ(window->settingsRecord().searchPaths, std::vector<std::string>{tree.toStdString()});
+  EXPECT_TRUE(memReport->toPlainText().contains("beta.cpp"));
+  EXPECT_EQ(editPath->count(), 2);
+}
+
+TEST_F(MainWindowTest, MenuHintCoversTheStatusLineUntilTheMenuLeavesIt) {
+  typePath(fixtureTree());
+  btnRun->click();
+  const QString done = stBar->currentMessage();
+  ASSERT_TRUE(done.startsWith("Done:"));
+
+  child<QAction>(window.get(), "FilePrint")->showStatusText(window.get());
+  EXPECT_EQ(stBar->currentMessage(), "Print current file");
+  window->tmrStatTimer();  // a refresh meanwhile waits behind the hint
+  EXPECT_EQ(stBar->currentMessage(), "Print current file");
+  QStatusTipEvent left{QString()};
+  QApplication::sendEvent(window.get(), &left);
+  EXPECT_EQ(stBar->currentMessage(), done);
+}
+
+// The view holds the header line and then exactly what the console program writes to a report
+// file; saving gives back those bytes.
+TEST_F(MainWindowTest, SavedPlainTextIsTheReportFileTheConsoleWrites) {
+  // Shared lines with Latin-1 bytes in code, a comment and a string, quoted in the report.
+  for (const char* name : {"one", "two"}) {
+    QByteArray text = QByteArray("int ") + name + ";\n";
+    text +=
+        "  stra\xdf"
+        "e = \"\xfc\xdf\";  // gr\xfc\xdf"
+        "e\r\n";
+    const QByteArray shared = sourceWithSharedBlock(name);
+    text += shared.mid(shared.indexOf('\n') + 1);  // without its line of its own
+    writeFile(QString("latin/%1.cpp").arg(name), text);
+  }
+  const QString tree = tempPath("latin");
+  typePath(tree);
+  btnRun->click();
+  EXPECT_FALSE(memReport->toPlainText().contains(QChar::ReplacementCharacter));
+  EXPECT_TRUE(memReport->toPlainText().contains(QString::fromUtf8("stra\u00dfe")));
+  const QString saved = tempPath("window.txt");
+  ASSERT_TRUE(window->saveReport(saved, true));
+
+  const QString written = tempPath("console.txt");
+  QProcess console;
+  console.start(besideProgram("fmat"), {"-o", written, tree});
+  ASSERT_TRUE(console.waitForFinished());
+  QFile a(saved), b(written);
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+  const QByteArray report = a.readAll();
+  EXPECT_TRUE(
+      report.contains("stra\xdf"
+                      "e = \"\xfc\xdf\";"))
+      << report.toStdString();
+  EXPECT_EQ(report, QByteArray::fromStdString(reportHeader()) + b.readAll());
+}
+
+TEST_F(MainWindowTest, ReportReachesTheViewInPiecesAndCancelStopsBeforeTheNextGroup) {
+  // Thousands of groups: two files share many blocks of nine lines, each between lines of their
+  // own.
+  constexpr int kGroups = 20000;
+  for (const char* name : {"left", "right"}) {
+    QByteArray text;
+    for (int g = 0; g < kGroups; ++g) {
+      for (int i = 0; i < 9; ++i)
+        text += "block" + QByteArray::number(g) + "[" + QByteArray::number(i) +
+                "] = " + QByteArray::number(g * 31 + i) + ";\n";
+      text += QByteArray(name) + "_only(" + QByteArray::number(g) + ");\n";
+    }
+    writeFile(QString("big/%1.cpp").arg(name), text);
+  }
+  typePath(tempPath("big"));
+  auto groups = [this] {
+    const std::string& report = window->reportBytes();
+    int n = 0;
+    for (size_t at = report.find("Found "); at != std::string::npos;
+         at = report.find("Found ", at + 1))
+      ++n;
+    return n;
+  };
+  int groupsAtCancel = -1;
+  int groupsAfterCancel = -1;
+  int linesShownAtCancel = 0;
+  QTimer sampler;
+  sampler.setInterval(0);
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    if (!window->isSearchRunning() || !stBar->currentMessage().startsWith("Reporting..."))
+      return;
+    if (groupsAtCancel >= 0) {
+      groupsAfterCancel = groups();
+    } else if (memReport->document()->blockCount() > 100) {
+      groupsAtCancel = groups();
+      linesShownAtCancel = memReport->document()->blockCount();
+      btnRun->click();
+    }
+  });
+  sampler.start();
+  btnRun->click();
+  sampler.stop();
+
+  // Lines were on the screen while the engine had most of the groups still to write.
+  ASSERT_GT(groupsAtCancel, 0);
+  EXPECT_GT(linesShownAtCancel, 100);
+  EXPECT_LT(groupsAtCancel, kGroups / 2);
+  EXPECT_LE(groupsAfterCancel, groupsAtCancel + 1);
+  EXPECT_TRUE(stBar->currentMessage().startsWith("Cancelled by user.  Folders "));
+  EXPECT_EQ(memReport->toPlainText(), "");
+  EXPECT_EQ(btnRun->text(), "&Go");
+}
+
+TEST_F(MainWindowTest, SmallestWindowShowsEveryControlWhole) {
+  window->resize(window->minimumSize());
+  ASSERT_EQ(window->size(), QSize(540, 300));
+  QApplication::processEvents();
+  const QRect client = window->centralWidget()->rect();
+  for (const char* name : {"Label1", "btnPath", "btnRun", "chkRecurse", "Label2", "cmbLang",
+                           "btnAdvanced", "editPath"}) {
+    SCOPED_TRACE(name);
+    auto* control = child<QWidget>(window.get(), name);
+    const QRect place(control->mapTo(window->centralWidget(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(client.contains(place));
+    if (std::string_view(name) != "editPath") {
+      EXPECT_GE(control->width(), control->sizeHint().width());
+    }
+  }
+  EXPECT_GE(child<QWidget>(window.get(), "editPath")->width(), 150);
+  EXPECT_GE(memReport->height(), 100);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -154,11 +155,14 @@ void TfrmOptions::createButtons() {
 
   FontDialog1 = new QFontDialog(this);
   FontDialog1->setObjectName("FontDialog1");
+  FontDialog1->setWindowModality(Qt::WindowModal);
 }
 
 void TfrmOptions::setupLayout() {
   setObjectName("frmOptions");
   setWindowTitle("Options");
+  // Modal to the main window only, so the help it opens can be read and followed meanwhile.
+  setWindowModality(Qt::WindowModal);
 
   pgOpts = new QTabWidget(this);
   pgOpts->setObjectName("pgOpts");
@@ -224,9 +228,25 @@ void TfrmOptions::btnDefaultClick() {
 }
 
 void TfrmOptions::btnFontClick() {
-  FontDialog1->setCurrentFont(currentFont);
-  if (FontDialog1->exec() == QDialog::Accepted)
-    currentFont = FontDialog1->selectedFont();
+  // The font dialog lists the faces installed, so it is loaded with the face the report is really
+  // drawn in: a family it lacks (the design font) or a font without a style name would otherwise
+  // open on some other family or style, and OK would change the report.
+  const QFontInfo drawn(currentFont);
+  QFont shown(drawn.family());
+  shown.setStyleName(drawn.styleName());
+  shown.setPointSizeF(currentFont.pointSizeF() > 0 ? currentFont.pointSizeF() : drawn.pointSizeF());
+  FontDialog1->setCurrentFont(shown);
+  // What the dialog made of it (its sizes are whole points): OK on just that is no change, and
+  // the report keeps its font exactly, pixel size and all.
+  const QFont offered = FontDialog1->currentFont();
+  if (FontDialog1->exec() != QDialog::Accepted)
+    return;
+  const QFont chosen = FontDialog1->selectedFont();
+  const bool unchanged = chosen.family() == offered.family() &&
+                         chosen.styleName() == offered.styleName() &&
+                         chosen.pointSizeF() == offered.pointSizeF();
+  if (!unchanged)
+    currentFont = chosen;
 }
 
 void TfrmOptions::btnHelpClick() {

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -221,6 +223,50 @@ TEST_F(OptionsDialogTest, HelpOpensTheOptionsPage) {
   open();
   press("btnHelp");
   EXPECT_EQ(helpPages, QStringList{"opts.html"});
+}
+
+TEST_F(OptionsDialogTest, FontDialogOpensOnTheDrawnFaceAndOkAloneChangesNothing) {
+  // The design font is not installed here; a stored font carries no style name.
+  QFont design("Courier New");
+  design.setStyleHint(QFont::TypeWriter);
+  design.setPixelSize(15);
+  QFont stored("DejaVu Sans Mono");
+  stored.setStyleHint(QFont::TypeWriter);
+  stored.setPointSize(13);
+  for (const QFont& font : {design, stored}) {
+    SCOPED_TRACE(font.toString().toStdString());
+    open().setReportFont(font);
+    const QFontInfo drawn(font);
+    const double size = font.pointSizeF() > 0 ? font.pointSizeF() : drawn.pointSizeF();
+    whenModalShown([&drawn, size](QWidget* modal) {
+      auto* fonts = qobject_cast<QFontDialog*>(modal);
+      ASSERT_NE(fonts, nullptr);
+      EXPECT_EQ(fonts->currentFont().family(), drawn.family());
+      EXPECT_EQ(fonts->currentFont().styleName(), drawn.styleName());
+      EXPECT_NEAR(fonts->currentFont().pointSizeF(), size, 0.5);
+      fonts->accept();
+    });
+    press("btnFont");
+    EXPECT_EQ(dialog->reportFont(), font);
+  }
+}
+
+TEST_F(OptionsDialogTest, FontDialogChoiceBecomesTheReportFont) {
+  QFont font("DejaVu Sans Mono");
+  font.setPointSize(10);
+  open().setReportFont(font);
+  whenModalShown([](QWidget* modal) {
+    auto* fonts = qobject_cast<QFontDialog*>(modal);
+    ASSERT_NE(fonts, nullptr);
+    QFont bigger = fonts->currentFont();
+    bigger.setPointSize(16);
+    fonts->setCurrentFont(bigger);
+    fonts->accept();
+  });
+  press("btnFont");
+  EXPECT_EQ(dialog->reportFont().family(), "DejaVu Sans Mono");
+  EXPECT_EQ(dialog->reportFont().pointSize(), 16);
+  EXPECT_FALSE(dialog->reportFont().italic());
 }
 
 }  // namespace

@@ -11,10 +11,15 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <string>
+#include <vector>
 
 #include "gui/about_dialog.h"
 #include "gui/find_dialog.h"
@@ -22,6 +27,7 @@
 #include "gui/help_window.h"
 #include "gui/main_window.h"
 #include "gui/program_files.h"
+#include "gui/report_view.h"
 #include "version.h"
 
 namespace {
@@ -32,7 +38,7 @@ class ReportCommandsTest : public GuiTest {
     GuiTest::SetUp();
     window = std::make_unique<TfrmFMAT>();
     window->show();
-    memReport = child<QPlainTextEdit>(window.get(), "memReport");
+    memReport = child<ReportView>(window.get(), "memReport");
     findDialog = child<FindDialog>(window.get(), "FindDialog1");
   }
 
@@ -66,6 +72,23 @@ class ReportCommandsTest : public GuiTest {
     return file.readAll();
   }
 
+  // Prints through the print dialog into a PDF file and returns its path.
+  QString printToPdf() {
+    const QString pdf = tempPath("printed.pdf");
+    whenModalShown([pdf](QWidget* dialog) {
+      auto* print = qobject_cast<QPrintDialog*>(dialog);
+      ASSERT_NE(print, nullptr);
+      EXPECT_EQ(print->objectName(), "PrintDialog");
+      // Without a print server the dialog offers printing to a file, named in this box.
+      auto* fileName = print->findChild<QLineEdit*>("filename");
+      ASSERT_NE(fileName, nullptr);
+      fileName->setText(pdf);
+      QMetaObject::invokeMethod(print, "accept");
+    });
+    trigger("FilePrint");
+    return pdf;
+  }
+
   // A program folder holding the help pages of the source tree.
   QString folderWithHelp() {
     for (const char* page : {"index.html", "cmdline.html", "opts.html"}) {
@@ -77,12 +100,12 @@ class ReportCommandsTest : public GuiTest {
   }
 
   std::unique_ptr<TfrmFMAT> window;
-  QPlainTextEdit* memReport = nullptr;
+  ReportView* memReport = nullptr;
   FindDialog* findDialog = nullptr;
 };
 
 TEST_F(ReportCommandsTest, FindWalksThroughOccurrencesThenStartsOver) {
-  memReport->setPlainText("alpha beta\nbeta gamma\ndelta beta");
+  memReport->setReportBytes("alpha beta\nbeta gamma\ndelta beta");
   findDialog->setFindText("beta");
   auto* findNext = child<QPushButton>(findDialog, "btnFindNext");
 
@@ -100,7 +123,7 @@ TEST_F(ReportCommandsTest, FindWalksThroughOccurrencesThenStartsOver) {
 }
 
 TEST_F(ReportCommandsTest, FindHonoursCaseAndWholeWord) {
-  memReport->setPlainText("Total subtotal total");
+  memReport->setReportBytes("Total subtotal total");
   const struct {
     bool matchCase, wholeWord;
     int first;
@@ -117,7 +140,7 @@ TEST_F(ReportCommandsTest, FindHonoursCaseAndWholeWord) {
 }
 
 TEST_F(ReportCommandsTest, FindTakesTheSelectionAsItsText) {
-  memReport->setPlainText("one two three");
+  memReport->setReportBytes("one two three");
   QTextCursor cursor = memReport->textCursor();
   cursor.setPosition(4);
   cursor.setPosition(7, QTextCursor::KeepAnchor);
@@ -128,22 +151,24 @@ TEST_F(ReportCommandsTest, FindTakesTheSelectionAsItsText) {
   EXPECT_EQ(findDialog->findText(), "two");
 }
 
-TEST_F(ReportCommandsTest, SelectAllAndCopy) {
-  memReport->setPlainText("first line\nsecond line");
+TEST_F(ReportCommandsTest, SelectAllAndCopyGiveTheReportBytes) {
+  memReport->setReportBytes("first line\r\nsecond \xe9\xfc line");
   trigger("EditSelectAll");
-  EXPECT_EQ(selection(), std::make_pair(0, 22));
+  EXPECT_EQ(selection(), std::make_pair(0, 25));
   trigger("EditCopy");
-  EXPECT_EQ(QApplication::clipboard()->text(), "first line\nsecond line");
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            QString::fromUtf8("first line\r\nsecond \u00e9\u00fc line"));
 }
 
-TEST_F(ReportCommandsTest, SaveAsPlainTextWritesTheReportLines) {
-  memReport->setPlainText(QString::fromUtf8("line {1}\n\\path\\caf\u00e9"));
+TEST_F(ReportCommandsTest, SaveAsPlainTextWritesTheReportBytes) {
+  // Source lines quoted in an 8-bit encoding stay as they are, whatever the locale.
+  memReport->setReportBytes("line {1}\r\n\\path\\caf\xe9 \xfc\xdf\nquoted\r\n");
   const QByteArray saved = saveAs("Text Files (*.txt)", "report.txt");
-  EXPECT_EQ(saved, QByteArray("line {1}\r\n\\path\\caf\xc3\xa9"));
+  EXPECT_EQ(saved, QByteArray("line {1}\r\n\\path\\caf\xe9 \xfc\xdf\nquoted\r\n"));
 }
 
 TEST_F(ReportCommandsTest, SaveAsRichTextEscapesTheReport) {
-  memReport->setPlainText(QString::fromUtf8("line {1}\n\\path\\caf\u00e9"));
+  memReport->setReportBytes("line {1}\r\n\\path\\caf\xe9");
   const QByteArray saved = saveAs("Rich Text Files (*.rtf)", "report.rtf");
   EXPECT_TRUE(saved.startsWith("{\\rtf1\\ansi")) << saved.toStdString();
   EXPECT_TRUE(saved.contains("line \\{1\\}\\par\r\n\\\\path\\\\caf\\'e9")) << saved.toStdString();
@@ -151,7 +176,7 @@ TEST_F(ReportCommandsTest, SaveAsRichTextEscapesTheReport) {
 }
 
 TEST_F(ReportCommandsTest, FailedSaveShowsAnErrorAndWritesNothing) {
-  memReport->setPlainText("text");
+  memReport->setReportBytes("text");
   const QString path = tempPath("missing/folder/report.txt");
   EXPECT_FALSE(window->saveReport(path, true));
   ASSERT_EQ(boxes.size(), 1u);
@@ -161,19 +186,8 @@ TEST_F(ReportCommandsTest, FailedSaveShowsAnErrorAndWritesNothing) {
 }
 
 TEST_F(ReportCommandsTest, PrintMakesOneJobNamedFragmatchReport) {
-  memReport->setPlainText("printed report text");
-  const QString pdf = tempPath("printed.pdf");
-  whenModalShown([pdf](QWidget* dialog) {
-    auto* print = qobject_cast<QPrintDialog*>(dialog);
-    ASSERT_NE(print, nullptr);
-    EXPECT_EQ(print->objectName(), "PrintDialog");
-    // Without a print server the dialog offers printing to a file, named in this box.
-    auto* fileName = print->findChild<QLineEdit*>("filename");
-    ASSERT_NE(fileName, nullptr);
-    fileName->setText(pdf);
-    QMetaObject::invokeMethod(print, "accept");
-  });
-  trigger("FilePrint");
+  memReport->setReportBytes("printed report text");
+  const QString pdf = printToPdf();
   QFile file(pdf);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString title = "Fragmatch Report";
@@ -183,15 +197,51 @@ TEST_F(ReportCommandsTest, PrintMakesOneJobNamedFragmatchReport) {
   EXPECT_TRUE(file.readAll().contains(utf16));
 }
 
+TEST_F(ReportCommandsTest, PrintWrapsLongLinesInsideThePageInTheFixedPitchFont) {
+  // Lines far wider than a page, with blanks and without, in a large font.
+  std::string spaced = "0001   ";
+  std::string solid = "0002   ";
+  for (int i = 0; i < 40; ++i) {
+    spaced += "total" + std::to_string(i) + " += \xfc" + std::to_string(i * 7) + "; ";
+    solid += "x" + std::to_string(i) + "\xdf";
+  }
+  const std::vector<std::string> lines = {"Fragmatch 1.1.0", "", spaced, solid, "short line"};
+  std::string report;
+  for (const std::string& line : lines)
+    report += line + "\r\n";
+  memReport->setReportBytes(report);
+  QFont font("DejaVu Sans Mono");
+  font.setPointSize(14);
+  memReport->setFont(font);
+
+  const QString pdf = printToPdf();
+  QProcess reader;
+  reader.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+  ASSERT_TRUE(reader.waitForFinished()) << "pdftotext (Debian poppler-utils) is needed";
+  QString printed = QString::fromUtf8(reader.readAllStandardOutput());
+  static const QRegularExpression blanks("\\s+");
+  printed.remove(blanks);
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    const QString text = memReport->textOf(line).remove(blanks);
+    EXPECT_TRUE(printed.contains(text)) << printed.toStdString();
+  }
+  reader.start("pdffonts", {pdf});
+  ASSERT_TRUE(reader.waitForFinished());
+  EXPECT_TRUE(reader.readAllStandardOutput().contains("DejaVuSansMono"));
+}
+
 TEST_F(ReportCommandsTest, HelpShowsThePagesBesideTheProgram) {
   setProgramFolder(folderWithHelp());
   const struct {
     const char* action;
     const char* page;
     const char* anchor;
-  } rows[] = {{"HelpContents", "index.html", ""},
-              {"HelpIndex", "index.html", "index"},
-              {"HelpCommandLine", "cmdline.html", ""}};
+    const char* title;
+  } rows[] = {
+      {"HelpContents", "index.html", "", "Fragmatch Help"},
+      {"HelpIndex", "index.html", "index", "Fragmatch Help"},
+      {"HelpCommandLine", "cmdline.html", "", "Fragmatch Help - Command line program fmat"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.action);
     trigger(row.action);
@@ -199,11 +249,53 @@ TEST_F(ReportCommandsTest, HelpShowsThePagesBesideTheProgram) {
     EXPECT_TRUE(window->helpWindow()->isVisible());
     EXPECT_EQ(window->helpWindow()->currentPage().fileName(), row.page);
     EXPECT_EQ(window->helpWindow()->currentPage().fragment(), row.anchor);
+    EXPECT_EQ(window->helpWindow()->windowTitle(), row.title);
   }
   EXPECT_TRUE(boxes.empty());
   // Closing the main window releases the help.
   window->close();
   EXPECT_EQ(window->helpWindow(), nullptr);
+}
+
+TEST_F(ReportCommandsTest, HelpOpenedFromTheOptionsDialogCanBeUsedWhileItIsOpen) {
+  setProgramFolder(folderWithHelp());
+  int scrolled = -1;
+  whenModalShown([this, &scrolled](QWidget* dialog) {
+    child<QPushButton>(dialog, "btnHelp")->click();
+    HelpWindow* help = window->helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->currentPage().fileName(), "opts.html");
+    auto* browser = child<QTextBrowser>(help, "helpBrowser");
+    browser->setFocus();
+    // Through the window system, which holds back input from windows a modal dialog blocks.
+    QTest::keyClick(help->windowHandle(), Qt::Key_End);
+    scrolled = browser->verticalScrollBar()->value();
+    child<QPushButton>(dialog, "btnCancel")->click();
+  });
+  child<QPushButton>(window.get(), "btnAdvanced")->click();
+  EXPECT_GT(scrolled, 0);
+}
+
+TEST_F(ReportCommandsTest, NoBrowserShowsAnErrorBox) {
+  browserFound = false;
+  trigger("HomePage");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, BoxKind::Error);
+  EXPECT_TRUE(boxes[0].text.startsWith("Unable to open web browser for https://"))
+      << boxes[0].text.toStdString();
+
+  // The desktop's opener is found but finds no browser: its failing exit is the only sign.
+  const QString opener = writeFile("bin/xdg-open", "#!/bin/sh\necho no browser >&2\nexit 3\n");
+  QFile::setPermissions(opener, QFile::permissions(opener) | QFile::ExeOwner);
+  const QByteArray savedPath = qgetenv("PATH");
+  qputenv("PATH", tempPath("bin").toLocal8Bit() + ":" + savedPath);
+  setUrlHook({});
+  TfrmAbout about;
+  about.lblHomePageClick();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return boxes.size() == 2; }));
+  qputenv("PATH", savedPath);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(boxes[1].text.endsWith("?from=aboutbox10")) << boxes[1].text.toStdString();
 }
 
 TEST_F(ReportCommandsTest, HelpWithoutPagesShowsError) {

@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ git zlib1g-dev libgtest-dev qt6-base-dev clang libclang-rt-14-dev)
 # Debian packages: building them, checking them, and the completion's test.
 packages+=(dpkg-dev file lintian desktop-file-utils appstream bash-completion)
+# The window's print test reads the text of the PDF it printed.
+packages+=(poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do

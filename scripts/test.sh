@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the unit and end-to-end tests, the window's tests on the
 # offscreen platform; then the same engine and console tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer; then each fuzz target for a short while from its seed corpus.
+# UndefinedBehaviorSanitizer, and again under ThreadSanitizer; then each fuzz target for a short
+# while from its seed corpus.
 # Any test failure, sanitizer finding, fuzzer crash or hang fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,6 +39,17 @@ cmake --build "$sanitize" -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$sanitize" --output-on-failure -j "$jobs"
+
+section "Sanitizer build (ThreadSanitizer)"
+tsan=build/tsan
+cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFMAT_BUILD_GUI=OFF \
+  -DFMAT_TSAN=ON > /dev/null
+cmake --build "$tsan" -j "$jobs"
+# The engine's worker threads read, normalize and quote files beside the main thread; every
+# search of the tests, in-process or through fmat, runs them. A data race fails the test it
+# happens in.
+TSAN_OPTIONS=halt_on_error=1:abort_on_error=0:second_deadlock_stack=1 \
+  ctest --test-dir "$tsan" --output-on-failure -j "$jobs"
 
 if [ "$fuzz_seconds" -gt 0 ]; then
   section "Fuzz targets (clang, libFuzzer), ${fuzz_seconds} s each"

@@ -7,11 +7,11 @@
 
 #include "tests/test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define FMAT_TEST_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define FMAT_TEST_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FMAT_TEST_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define FMAT_TEST_SANITIZER 1
 #endif
 #endif
 
@@ -42,8 +42,8 @@ void writeLines(const std::string& path, int count, const char* filler) {
 class MemoryLimitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef FMAT_TEST_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
+#ifdef FMAT_TEST_SANITIZER
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit allows";
 #endif
   }
 

@@ -45,7 +45,7 @@ class FileScanner : public CfgUser {
   bool unreadable = false;
   std::set<std::string> unreadableFolders;
   // Reads a folder's files ahead while the walk matches the ones before them.
-  ReadAhead readAhead{cfg};
+  ReadAhead readAhead{cfg, helperThreads(cfg)};
 };
 
 // `folder` unchanged when it ends in '\\' or '/', else with '/' appended. Never empty.

@@ -20,10 +20,16 @@ void finishFile(RingBuffer& b) {
   details.fileHash2 = b.fileCrc2;
   details.lineCount = static_cast<uint32_t>(b.lastLineNo);
   s.windowMap.addFile(b.windows);
-  for (const FileStr& w : b.windows) {
+  // The table is far larger than the cache and each key lands anywhere in it, so a lookup waits
+  // on memory; asking for the slots of the next windows early lets those waits overlap.
+  constexpr size_t kPrefetchAhead = 8;
+  const std::vector<FileStr>& windows = b.windows;
+  for (size_t i = 0; i < windows.size(); ++i) {
     if (s.reporter.isCancelled())
       break;
-    b.collector.matchWindow(w);
+    if (i + kPrefetchAhead < windows.size())
+      s.windowMap.prefetch(windows[i + kPrefetchAhead]);
+    b.collector.matchWindow(windows[i]);
   }
   b.collector.flushFragment();
   std::vector<FileStr>().swap(b.windows);

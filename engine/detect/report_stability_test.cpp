@@ -1,7 +1,7 @@
-// Whole reports of the real fmat over a generated tree of a few thousand files, in every style,
-// compared with digests recorded from a known-good engine. Any change to the engine's speed-ups
-// must leave every byte of every report as it was; a digest that moves here is a report that
-// changed.
+// Whole reports of the real fmat over a generated tree of a few thousand files, in every style
+// and with any number of threads, compared with digests recorded from a known-good engine. Any
+// change to the engine's speed-ups must leave every byte of every report as it was; a digest that
+// moves here is a report that changed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -323,13 +323,19 @@ TEST_F(ReportStabilityTest, EveryStyleGivesTheRecordedReport) {
     std::string name;
     for (const std::string& a : c.args)
       name += a + " ";
-    SCOPED_TRACE(name);
-    const std::string report = steadyReport(c.args);
-    EXPECT_GT(report.size(), 1000u);
-    const std::string d = digest(report);
-    if (print)
-      std::printf("      {{%s}, \"%s\"},\n", name.c_str(), d.c_str());
-    EXPECT_EQ(d, c.digest);
+    // Files are read, normalized and quoted by as many threads as asked for, and the report must
+    // not show how many: one thread alone, one per core here, and more threads than cores.
+    for (const char* jobs : {"--jobs=1", "--jobs=2", "--jobs=8"}) {
+      SCOPED_TRACE(name + jobs);
+      std::vector<std::string> args = c.args;
+      args.push_back(jobs);
+      const std::string report = steadyReport(args);
+      EXPECT_GT(report.size(), 1000u);
+      const std::string d = digest(report);
+      if (print)
+        std::printf("      {{%s%s}, \"%s\"},\n", name.c_str(), jobs, d.c_str());
+      EXPECT_EQ(d, c.digest);
+    }
   }
 }
 

@@ -5,6 +5,8 @@
 
 #include "engine/collect/file_scanner.h"
 #include "engine/detect/search_state.h"
+#include "engine/normalize/read_ahead.h"
+#include "engine/report/excerpt_read_ahead.h"
 #include "engine/report/fatal_error.h"
 #include "engine/report/report_writer.h"
 #include "engine/report/run_summary.h"
@@ -65,10 +67,14 @@ int32_t collect(const Settings& settings) {
 }
 
 int32_t report() {
-  for (const DupInfo* group : searchState.groupOrder) {
+  const std::vector<const DupInfo*>& groups = searchState.groupOrder;
+  const Settings& cfg = currentSettings;
+  const bool quotes = cfg.reportStyle != kStyleCompiler && cfg.reportLines >= 1;
+  ExcerptReadAhead excerpts(groups, quotes ? helperThreads(cfg) : 0);
+  for (size_t i = 0; i < groups.size(); ++i) {
     if (searchState.reporter.isCancelled())
       break;
-    writeGroup(*group);
+    writeGroup(*groups[i], excerpts.take(i));
   }
   return kSearchOk;
 }

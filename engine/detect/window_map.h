@@ -23,6 +23,12 @@ class WindowMap {
   // When the key of `window` (one of the last file added) is known, sets `first` to the place it
   // was first seen and returns true; otherwise remembers the window as that place.
   bool findOrAdd(const FileStr& window, FileStr& first);
+  // Starts loading the slot where the key of `window` would be looked up, so that a lookup a few
+  // windows later finds it in the cache. Only a hint: the table may grow meanwhile.
+  void prefetch(const FileStr& window) const {
+    if (capacity_ > 0)
+      __builtin_prefetch(&slots_[slotOf(window.fullKey())]);
+  }
 
   size_t size() const { return count_; }
   // Gives all memory back.

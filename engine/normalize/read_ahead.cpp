@@ -1,12 +1,19 @@
 #include "engine/normalize/read_ahead.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/normalize/lexer.h"
 #include "engine/normalize/source_stream.h"
+#include "platform/processors.h"
 
 namespace {
 ReadAhead* currentReadAhead = nullptr;
+}
+
+unsigned helperThreads(const Settings& settings) {
+  const unsigned all = settings.jobs > 0 ? settings.jobs : platform::availableProcessors();
+  return all - 1;
 }
 
 LexedFile lexFile(const Settings& settings, const std::string& path, uint8_t language) {
@@ -26,14 +33,17 @@ LexedFile lexFile(const Settings& settings, const std::string& path, uint8_t lan
   return f;
 }
 
-ReadAhead::ReadAhead(const Settings& settings) : settings_(settings) {
+ReadAhead::ReadAhead(const Settings& settings, unsigned threads)
+    : settings_(settings), maxFilesAhead_(std::max<size_t>(8, kFilesAheadPerThread * threads)) {
   previous_ = currentReadAhead;
   currentReadAhead = this;
   try {
-    worker_ = std::thread([this] { work(); });
+    workers_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i)
+      workers_.emplace_back([this] { work(); });
   } catch (...) {
-    // No thread (out of resources or memory): the reader reads every file itself, as it would
-    // with no read-ahead at all.
+    // Fewer threads (out of resources or memory): the ones made share the work, and with none
+    // the reader reads every file itself, as it would with no read-ahead at all.
   }
 }
 
@@ -52,14 +62,15 @@ void ReadAhead::stop() {
     stopping_ = true;
   }
   changed_.notify_all();
-  if (worker_.joinable())
-    worker_.join();
+  for (std::thread& worker : workers_)
+    worker.join();
+  workers_.clear();
   jobs_.clear();
   windowsAhead_ = 0;
 }
 
 void ReadAhead::plan(std::vector<Planned> files) {
-  if (!worker_.joinable())
+  if (workers_.empty())
     return;
   {
     std::lock_guard lock(mutex_);
@@ -79,7 +90,7 @@ void ReadAhead::dropFront(size_t n) {
 }
 
 bool ReadAhead::take(const std::string& path, uint8_t language, LexedFile& result) {
-  if (!worker_.joinable())
+  if (workers_.empty())
     return false;
   std::unique_lock lock(mutex_);
   size_t i = 0;
@@ -105,10 +116,11 @@ bool ReadAhead::take(const std::string& path, uint8_t language, LexedFile& resul
 }
 
 bool ReadAhead::mayStartNext() const {
+  // Workers begin jobs in plan order, so the started ones come first.
   size_t ahead = 0;
   for (const Job& job : jobs_) {
     if (!job.started)
-      return ahead < kMaxFilesAhead && windowsAhead_ < kMaxWindowsAhead;
+      return ahead < maxFilesAhead_ && windowsAhead_ < kMaxWindowsAhead;
     ++ahead;
   }
   return false;

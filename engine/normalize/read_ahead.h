@@ -1,13 +1,14 @@
-// Reading files ahead on a second thread while the main thread matches.
+// Reading files ahead on worker threads while the main thread matches.
 //
 // The folder walk knows, when it reaches a folder, which of its files it will most likely read
-// next. It plans them here; a worker thread opens, normalizes and hashes them in that order into
-// ring buffers. When the walk then reads a file, it takes the worker's result instead of reading
-// the file itself. Everything that depends on the search so far (exclusions, file indices, the
-// copy check, matching, counters, cancelling, every Reporter call) stays on the main thread and
-// happens exactly when and as it would without the worker: a planned file that the walk does not
-// read after all (excluded, cancelled) is simply dropped, and a failure of the worker (out of
-// memory) shows only if and when the walk takes that file.
+// next. It plans them here; worker threads open, normalize and hash them, each taking the next
+// planned file not yet begun, into ring buffers. When the walk then reads a file, it takes the
+// worker's result instead of reading the file itself. Everything that depends on the search so far
+// (exclusions, file indices, the copy check, matching, counters, cancelling, every Reporter call)
+// stays on the main thread and happens exactly when and as it would without the workers, so the
+// report is the same for any number of them: a planned file that the walk does not read after all
+// (excluded, cancelled) is simply dropped, and a failure of a worker (out of memory) shows only if
+// and when the walk takes that file.
 #pragma once
 
 #include <condition_variable>
@@ -34,6 +35,10 @@ struct LexedFile {
   std::exception_ptr error;
 };
 
+// The threads beside the main one that settings.jobs asks for: jobs - 1, or one fewer than the
+// processors available when jobs is 0.
+unsigned helperThreads(const Settings& settings);
+
 // Opens, normalizes and hashes the file, with no effect on the search state.
 LexedFile lexFile(const Settings& settings, const std::string& path, uint8_t language);
 
@@ -44,9 +49,9 @@ class ReadAhead {
     uint8_t language = 0;
   };
 
-  // Starts the worker; without a thread (none can be made) every take() finds nothing.
-  explicit ReadAhead(const Settings& settings);
-  // Stops the worker; unused results are dropped.
+  // Starts `threads` workers, or as many as can be made; with none, every take() finds nothing.
+  ReadAhead(const Settings& settings, unsigned threads);
+  // Stops the workers; unused results are dropped.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -57,10 +62,10 @@ class ReadAhead {
   // Replaces whatever was planned and not yet taken with `files`, in the order they are expected.
   void plan(std::vector<Planned> files);
   // The result for the file, when it was planned (earlier planned files are dropped); false when
-  // it was not, or the worker has not begun it (the caller reads the file itself then). Throws
+  // it was not, or no worker has begun it (the caller reads the file itself then). Throws
   // what reading the file threw.
   bool take(const std::string& path, uint8_t language, LexedFile& result);
-  // Ends the worker at once, e.g. before the process exits.
+  // Ends the workers at once, e.g. before the process exits.
   void stop();
 
  private:
@@ -71,8 +76,9 @@ class ReadAhead {
     bool done = false;
     LexedFile result;
   };
-  // A worker this far ahead waits: a few files, a few MB of windows.
-  static constexpr size_t kMaxFilesAhead = 8;
+  // Workers this far ahead wait: a few files each, and a few MB of windows in all, whatever their
+  // number, so that memory stays a matter of the lines searched.
+  static constexpr size_t kFilesAheadPerThread = 4;
   static constexpr size_t kMaxWindowsAhead = size_t{1} << 17;
 
   void work();
@@ -81,6 +87,7 @@ class ReadAhead {
   void dropFront(size_t n);
 
   Settings settings_;
+  size_t maxFilesAhead_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
   // Planned files in order; the front ones may be started or done.
@@ -89,6 +96,6 @@ class ReadAhead {
   // Windows of the finished jobs not yet taken.
   size_t windowsAhead_ = 0;
   bool stopping_ = false;
-  std::thread worker_;
+  std::vector<std::thread> workers_;
   ReadAhead* previous_ = nullptr;
 };

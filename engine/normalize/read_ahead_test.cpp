@@ -60,28 +60,31 @@ TEST_F(ReadAheadTest, TakesPlannedFilesInOrderAndPassesOverSkippedOnes) {
         std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i) + ".c", 1 + i * 37));
     plan.push_back({paths.back(), kLangCpp});
   }
-  ReadAhead readAhead(settings);
-  EXPECT_EQ(ReadAhead::current(), &readAhead);
-  readAhead.plan(plan);
-  for (int i = 0; i < 30; ++i) {
-    if (i % 4 == 1)
-      continue;  // excluded by the walk after all: dropped when a later file is taken
-    LexedFile got;
-    if (readAhead.take(paths[i], kLangCpp, got)) {
-      expectSameAsDirect(got, paths[i]);
+  for (const unsigned threads : {1u, 2u, 8u}) {
+    SCOPED_TRACE(threads);
+    ReadAhead readAhead(settings, threads);
+    EXPECT_EQ(ReadAhead::current(), &readAhead);
+    readAhead.plan(plan);
+    for (int i = 0; i < 30; ++i) {
+      if (i % 4 == 1)
+        continue;  // excluded by the walk after all: dropped when a later file is taken
+      LexedFile got;
+      if (readAhead.take(paths[i], kLangCpp, got)) {
+        expectSameAsDirect(got, paths[i]);
+      }
     }
+    // Taken or passed over, a file is no longer planned.
+    LexedFile none;
+    EXPECT_FALSE(readAhead.take(paths[0], kLangCpp, none));
+    EXPECT_FALSE(readAhead.take(paths[25], kLangCpp, none));  // passed over when 26 was taken
   }
-  // Taken or passed over, a file is no longer planned.
-  LexedFile none;
-  EXPECT_FALSE(readAhead.take(paths[0], kLangCpp, none));
-  EXPECT_FALSE(readAhead.take(paths[25], kLangCpp, none));  // passed over when 26 was taken
 }
 
 TEST_F(ReadAheadTest, OtherLanguageOrNewPlanIsNotTaken) {
   const std::string a = makeFile("a.c", 50);
   const std::string b = makeFile("b.c", 50);
   const std::string gone = root + "gone.c";
-  ReadAhead readAhead(settings);
+  ReadAhead readAhead(settings, 1);
   readAhead.plan({{a, kLangCpp}, {gone, kLangCpp}, {b, kLangCpp}});
   LexedFile got;
   EXPECT_FALSE(readAhead.take(a, kLangJava, got));
@@ -97,7 +100,7 @@ TEST_F(ReadAheadTest, OtherLanguageOrNewPlanIsNotTaken) {
 
 TEST_F(ReadAheadTest, NoCurrentReadAheadOnceItEnds) {
   {
-    ReadAhead readAhead(settings);
+    ReadAhead readAhead(settings, 1);
     readAhead.plan({{makeFile("a.c", 3000), kLangCpp}});
   }
   EXPECT_EQ(ReadAhead::current(), nullptr);

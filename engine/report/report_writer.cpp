@@ -63,7 +63,7 @@ void appendPlace(const FileStr& p, bool showAll) {
   placeList += std::to_string(p.lineNo);
 }
 
-void writeListingStyle(const DupInfo& group) {
+void writeListingStyle(const DupInfo& group, const std::string& excerpt) {
   Reporter& r = searchState.reporter;
   const Settings& cfg = currentSettings;
   r.write("Found " + std::to_string(group.places.size()) + " similar fragments up to " +
@@ -75,22 +75,25 @@ void writeListingStyle(const DupInfo& group) {
   for (const FileStr& p : places)
     appendPlace(p, cfg.showAllMatchPlaces != 0);
   r.writeLine(placeList);
-  if (cfg.reportLines >= 1) {
-    const FileStr& l = group.longest;
-    r.writeLine(sourceExcerpt(searchState.fileList[l.fileIndex].path, l.filePos, l.lineSpan,
-                              cfg.reportLines));
-  } else {
-    r.writeLine("");
-  }
+  r.writeLine(excerpt);
 }
 
 }  // namespace
 
-void writeGroup(const DupInfo& group) {
-  if (currentSettings.reportStyle == 0) {
+std::string groupExcerpt(const DupInfo& group) {
+  const Settings& cfg = currentSettings;
+  if (cfg.reportStyle == kStyleCompiler || cfg.reportLines < 1)
+    return std::string();
+  const FileStr& l = group.longest;
+  return sourceExcerpt(searchState.fileList[l.fileIndex].path, l.filePos, l.lineSpan,
+                       cfg.reportLines);
+}
+
+void writeGroup(const DupInfo& group, const std::string& excerpt) {
+  if (currentSettings.reportStyle == kStyleCompiler) {
     writeCompilerStyle(group);
   } else {
-    writeListingStyle(group);
+    writeListingStyle(group, excerpt);
   }
 }
 

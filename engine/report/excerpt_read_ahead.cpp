@@ -1,0 +1,76 @@
+#include "engine/report/excerpt_read_ahead.h"
+
+#include <utility>
+
+#include "engine/report/report_writer.h"
+
+ExcerptReadAhead::ExcerptReadAhead(const std::vector<const DupInfo*>& groups, unsigned threads)
+    : groups_(groups) {
+  try {
+    workers_.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i)
+      workers_.emplace_back([this] { work(); });
+  } catch (...) {
+    // Fewer threads (out of resources or memory): take() quotes what no worker began.
+  }
+}
+
+ExcerptReadAhead::~ExcerptReadAhead() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& worker : workers_)
+    worker.join();
+}
+
+std::string ExcerptReadAhead::take(size_t i) {
+  std::unique_lock lock(mutex_);
+  if (next_ == base_) {
+    // No worker has begun this group: quote it here rather than wait for one.
+    base_ = next_ = i + 1;
+    lock.unlock();
+    return groupExcerpt(*groups_[i]);
+  }
+  changed_.wait(lock, [this] { return slots_.front().done; });
+  Slot slot = std::move(slots_.front());
+  slots_.pop_front();
+  ++base_;
+  bytesAhead_ -= slot.text.size();
+  lock.unlock();
+  changed_.notify_all();
+  if (slot.error)
+    std::rethrow_exception(slot.error);
+  return std::move(slot.text);
+}
+
+bool ExcerptReadAhead::mayStartNext() const {
+  return next_ < groups_.size() && next_ - base_ < kMaxGroupsAhead && bytesAhead_ < kMaxBytesAhead;
+}
+
+void ExcerptReadAhead::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || mayStartNext(); });
+    if (stopping_)
+      return;
+    const size_t i = next_++;
+    slots_.emplace_back();
+    lock.unlock();
+    Slot result;
+    try {
+      result.text = groupExcerpt(*groups_[i]);
+    } catch (...) {
+      result.text.clear();
+      result.error = std::current_exception();
+    }
+    lock.lock();
+    // Slots are only ever taken from the front once done, so slot i is still in place.
+    Slot& slot = slots_[i - base_];
+    bytesAhead_ += result.text.size();
+    slot = std::move(result);
+    slot.done = true;
+    changed_.notify_all();
+  }
+}
