@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "config/languages.h"
 #include "config/settings.h"
+#include "engine/collect/language.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_state.h"
 #include "engine/normalize/lexer.h"
@@ -116,6 +119,130 @@ void BM_Lexer(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_Lexer)->Unit(benchmark::kMillisecond);
+
+// The lexer on each language beyond the six, on its real sources where the machine has them:
+// every file of the language below the folders of $FMAT_BENCH_LANG_ROOTS (colon-separated; by
+// default the Debian source packages that bench/run.sh installs and /usr/share), up to 64 MiB.
+// A language with less than 1 MiB of its own is topped up with the C corpus read under its rules,
+// and its label says so.
+struct LanguageCorpus {
+  std::string path;
+  bool real = false;
+};
+
+std::vector<std::string> languageRoots() {
+  const char* env = std::getenv("FMAT_BENCH_LANG_ROOTS");
+  std::string list = env && *env
+                         ? env
+                         : "/usr/share/go-1.19/src:/usr/src/rustc-1.63.0:/usr/lib/python3.11:"
+                           "/usr/share/nodejs/typescript:/usr/share";
+  std::vector<std::string> roots;
+  size_t from = 0;
+  while (from <= list.size()) {
+    const size_t colon = std::min(list.find(':', from), list.size());
+    if (colon > from)
+      roots.push_back(list.substr(from, colon - from));
+    from = colon + 1;
+  }
+  return roots;
+}
+
+// Every file of the roots with its language under --languages=all, listed once per process.
+const std::vector<std::pair<uint8_t, fs::path>>& languageFiles() {
+  static const std::vector<std::pair<uint8_t, fs::path>> files = [] {
+    Settings all;
+    all.languageSet = kLanguagesAll;
+    std::vector<std::pair<uint8_t, fs::path>> found;
+    for (const std::string& root : languageRoots()) {
+      std::error_code ec;
+      for (auto it = fs::recursive_directory_iterator(
+               root, fs::directory_options::skip_permission_denied, ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec))
+          found.emplace_back(familyOf(detectLanguage(all, it->path().string())), it->path());
+      }
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+  }();
+  return files;
+}
+
+const LanguageCorpus& languageCorpus(uint8_t language) {
+  static std::map<uint8_t, LanguageCorpus> made;
+  LanguageCorpus& c = made[language];
+  if (!c.path.empty())
+    return c;
+  // Only files that the search reads whole: a minified file with one overlong line would end
+  // the lexing of the whole corpus there.
+  std::string text;
+  const Settings settings = defaultSettings();
+  for (const auto& [id, file] : languageFiles()) {
+    if (id != language || text.size() >= kMaxCorpus)
+      continue;
+    SourceStream stream;
+    CountingSink sink(settings);
+    if (stream.open(file.string()) && normalizeFile(settings, language, sink, stream) == 0)
+      text += readWhole(file);
+  }
+  c.real = text.size() >= (size_t{1} << 20);
+  if (!c.real)
+    text += corpus().text;
+  c.path = (fs::temp_directory_path() /
+            ("fmat-bench-" + std::to_string(getpid()) + "-" + std::to_string(language)))
+               .string();
+  std::ofstream(c.path, std::ios::binary) << text;
+  return c;
+}
+
+struct RemoveLanguageCorpora {
+  ~RemoveLanguageCorpora() {
+    for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row)
+      std::remove((fs::temp_directory_path() /
+                   ("fmat-bench-" + std::to_string(getpid()) + "-" + std::to_string(row->id)))
+                      .c_str());
+  }
+} removeLanguageCorpora;
+
+// `rules` is the language whose rules read the corpus of `language`: itself, or C++ for a
+// reference that tells the cost of the rules from the cost of the text.
+void BM_LexerLanguage(benchmark::State& state, uint8_t language, uint8_t rules) {
+  const LanguageCorpus& c = languageCorpus(language);
+  const Settings settings = defaultSettings();
+  int64_t lines = 0;
+  int64_t read = 0;
+  for (auto _ : state) {
+    SourceStream stream;
+    if (!stream.open(c.path)) {
+      state.SkipWithError("cannot open the corpus file");
+      return;
+    }
+    CountingSink sink(settings);
+    const int32_t result = normalizeFile(settings, rules, sink, stream);
+    benchmark::DoNotOptimize(result);
+    lines = sink.lines;
+    // Under other rules the lexer may stop early (an overlong line): only what it read counts.
+    read = stream.position();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * read);
+  state.counters["lines"] = static_cast<double>(lines);
+  state.SetLabel(c.real ? "own sources" : "with C sources");
+}
+
+const bool languagesRegistered = [] {
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+    if (isDesignLanguage(row->id) || row->optionName == nullptr)
+      continue;
+    benchmark::RegisterBenchmark((std::string("BM_LexerLanguage/") + row->optionName).c_str(),
+                                 BM_LexerLanguage, row->id, row->id)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_LexerLanguageAsCpp/") + row->optionName).c_str(),
+                                 BM_LexerLanguage, row->id, uint8_t{kLangCpp})
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 // The corpus's normalized lines, collected once.
 class CollectingSink : public BasicRingBuffer {

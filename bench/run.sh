@@ -5,12 +5,14 @@
 # window hashing).
 #
 #   bench/run.sh [--compare] [--runs N] [--kernel-runs N] [--skip-kernel] [--skip-others]
+#                [--languages-only]
 #
-#   --compare       also time jscpd (installed with npm into the cache folder) on fs/
-#   --runs N        timed runs per command on fs/ and the other corpora (default 5; medians)
-#   --kernel-runs N timed runs per command on the whole kernel (default 3)
-#   --skip-kernel   not the whole kernel
-#   --skip-others   not the Java and Pascal corpora
+#   --compare         also time jscpd (installed with npm into the cache folder) on fs/
+#   --runs N          timed runs per command on fs/ and the other corpora (default 5; medians)
+#   --kernel-runs N   timed runs per command on the whole kernel (default 3)
+#   --skip-kernel     not the whole kernel
+#   --skip-others     not the Java and Pascal corpora
+#   --languages-only  only fmat -r --languages=all on Go, Rust, Python and TypeScript sources
 #
 # Needs: Debian packages (installed with apt-get when missing), about 2 GB in the cache folder
 # ${XDG_CACHE_HOME:-~/.cache}/fragmatch-bench, where the sources are extracted once.
@@ -21,6 +23,7 @@ runs=5
 kernelRuns=3
 skipKernel=0
 skipOthers=0
+languagesOnly=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --compare) compare=1 ;;
@@ -28,7 +31,8 @@ while [[ $# -gt 0 ]]; do
     --kernel-runs) kernelRuns="$2"; shift ;;
     --skip-kernel) skipKernel=1 ;;
     --skip-others) skipOthers=1 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    --languages-only) languagesOnly=1 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -41,8 +45,10 @@ mkdir -p "$cache"
 
 # --- packages ---------------------------------------------------------------------------------
 missing=()
-for p in linux-source-6.1 openjdk-17-source fpc-source hyperfine time cmake ninja-build g++ \
-         zlib1g-dev libbenchmark-dev python3 xz-utils unzip; do
+packages=(hyperfine time cmake ninja-build g++ zlib1g-dev libbenchmark-dev python3 xz-utils unzip
+          golang-1.19-src rust-src node-typescript libpython3.11-stdlib)
+[[ $languagesOnly -eq 0 ]] && packages+=(linux-source-6.1 openjdk-17-source fpc-source)
+for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
@@ -55,7 +61,7 @@ fi
 
 # --- corpora ----------------------------------------------------------------------------------
 kernel="$cache/linux-source-6.1"
-if [[ ! -f "$kernel/.extracted" ]]; then
+if [[ $languagesOnly -eq 0 && ! -f "$kernel/.extracted" ]]; then
   echo "== extracting the kernel source into $cache (once)"
   rm -rf "$cache/extract.tmp" "$kernel"
   mkdir -p "$cache/extract.tmp"
@@ -66,7 +72,7 @@ if [[ ! -f "$kernel/.extracted" ]]; then
 fi
 # OpenJDK's class library comes as one zip of sources.
 jdk="$cache/openjdk-17-src"
-if [[ ! -f "$jdk/.extracted" ]]; then
+if [[ $languagesOnly -eq 0 && ! -f "$jdk/.extracted" ]]; then
   echo "== extracting the OpenJDK 17 class library into $cache (once)"
   rm -rf "$jdk"
   mkdir -p "$jdk"
@@ -74,7 +80,7 @@ if [[ ! -f "$jdk/.extracted" ]]; then
   touch "$jdk/.extracted"
 fi
 # Free Pascal's sources are installed as a tree.
-fpc=$(ls -d /usr/share/fpcsrc/*/ | head -n 1)
+fpc=$(ls -d /usr/share/fpcsrc/*/ 2>/dev/null | head -n 1 || true)
 fpc=${fpc%/}
 # Debian has no binary package with Mono's C# sources (only its source package, which needs
 # deb-src entries), so C# has no corpus here.
@@ -146,6 +152,49 @@ print("%-7s %6s %4s MiB %9d lines | fmat %6.2f s (cpu %6.2f) | --jobs=1 %6.2f s 
 ' "$name" "$files" "$((bytes / 1048576))" "$lines" "$tFmat" "$tOne" "$tCat" "$cFmat" "$cOne" "$peak" "$cores")")
 }
 
+# --- languages beyond the six ------------------------------------------------------------------
+# fmat -r --languages=all on the source trees of Debian packages: lines per second and peak
+# memory, with the plain reading of the same files for reference.
+measureLanguages() {
+  local name="$1" dir="$2" n="$3"
+  local list="$work/$name.list" report="$work/$name.report" json="$work/$name.json"
+  [[ -d "$dir" ]] || { echo "== $name: $dir missing, skipped"; return; }
+  find "$dir" -type f -print0 >"$list"
+  local files bytes
+  files=$(tr -cd '\0' <"$list" | wc -c)
+  bytes=$(xargs -0 cat <"$list" | wc -c)
+  echo "== $name (--languages=all): $files files, $((bytes / 1048576)) MiB, $n runs each (warm cache)"
+  hyperfine --style basic --warmup 1 --runs "$n" --export-json "$json" \
+    -n "cat" "xargs -0 cat <'$list' >/dev/null" \
+    -n "fmat" "'$fmat' -r --languages=all -o '$report' '$dir'"
+  local tCat tFmat lines peak
+  tCat=$(median "$json" 0)
+  tFmat=$(median "$json" 1)
+  lines=$(grep -ao '[0-9]* lines processed' "$report" | grep -o '^[0-9]*')
+  peak=$(peakKiB "$fmat" -r --languages=all -o "$report" "$dir")
+  table+=("$(python3 -c '
+import sys
+name, files, mib, lines, tf, tc, kib = sys.argv[1:]
+lines = int(lines); tf = float(tf); tc = float(tc); kib = int(kib)
+print("%-10s %6s %5s MiB %9d lines | fmat %6.2f s | cat %5.2f s | %5.2f M lines/s | peak %5.0f MiB" % (
+    name, files, mib, lines, tf, tc, lines / tf / 1e6, kib / 1024))
+' "$name" "$files" "$((bytes / 1048576))" "$lines" "$tFmat" "$tCat" "$peak")")
+}
+
+if [[ $languagesOnly -eq 1 ]]; then
+  measureLanguages go /usr/share/go-1.19/src "$runs"
+  measureLanguages rust "$(ls -d /usr/src/rustc-* 2>/dev/null | head -n1)" "$runs"
+  measureLanguages python /usr/lib/python3.11 "$runs"
+  measureLanguages typescript /usr/share/nodejs/typescript "$runs"
+  echo "== lexer micro-benchmarks per language (own sources; AsCpp: the same bytes under C++ rules)"
+  FMAT_BENCH_CORPUS=/usr/include "$build/bench/fmat_bench" --benchmark_counters_tabular=false \
+    --benchmark_filter='BM_Lexer' 2>&1 | grep -E '^(BM_|Benchmark|-)'
+  echo
+  echo "== summary (medians)"
+  printf '%s\n' "${table[@]}"
+  exit 0
+fi
+
 cpp=('*.c' '*.h' '*.cpp' '*.cc' '*.cxx' '*.hpp')
 measure fs "$kernel/fs" "$runs" -ec++ "${cpp[@]}"
 [[ $skipKernel -eq 0 ]] && measure kernel "$kernel" "$kernelRuns" -ec++ "${cpp[@]}"
@@ -153,6 +202,10 @@ if [[ $skipOthers -eq 0 ]]; then
   measure openjdk "$jdk" "$runs" -ejava '*.java' '*.jad' '*.jsl'
   measure fpc "$fpc" "$runs" -edelphi '*.pas' '*.dpr' '*.dpk' '*.inc'
 fi
+measureLanguages go /usr/share/go-1.19/src "$runs"
+measureLanguages rust "$(ls -d /usr/src/rustc-* 2>/dev/null | head -n1)" "$runs"
+measureLanguages python /usr/lib/python3.11 "$runs"
+measureLanguages typescript /usr/share/nodejs/typescript "$runs"
 
 if [[ $compare -eq 1 ]]; then
   jscpdDir="$cache/jscpd"

@@ -8,7 +8,9 @@
 void fillLanguageList(QComboBox* box, const QString& first, const QString& prefix, int value) {
   box->clear();
   box->addItem(first, 0);
-  for (const LanguageRow* row = languageTable; row->id != 0; ++row) {
+  // The six of the stored record only: a language beyond them would be stored where a program
+  // that knows only the six reads it back.
+  for (const LanguageRow* row = languageTable; isDesignLanguage(row->id); ++row) {
     box->addItem(prefix + QString::fromLatin1(row->name), int{row->id});
   }
   const int index = box->findData(value);

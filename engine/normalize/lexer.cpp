@@ -360,6 +360,15 @@ struct Opened {
 Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
   Opened o;
   const int first = c.at(-1);
+  if ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') {
+    // A form that begins with letters (r"...", rb'...') has at most two before its quote: a
+    // longer word, or one that no delimiter ends, opens nothing. Most words end here.
+    long n = 0;
+    while (n < 4 && c.at(n) >= 0 && classOf(c.at(n)) == kWord)
+      ++n;
+    if (n >= 2 || c.at(n) < 0 || classOf(c.at(n)) != kDelimiter)
+      return o;
+  }
   // Offsets (from the byte last read) at which a form may begin: 0, and behind each prefix
   // that begins here (b and br both begin br'...').
   size_t starts[4] = {0, 0, 0, 0};
@@ -816,7 +825,8 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
       continue;
     }
 
-    if (generic && (k == kDelimiter || k == kWord)) {
+    if (generic && (k == kDelimiter || k == kWord) &&
+        (forms.kept.form != nullptr || forms.opens[static_cast<unsigned>(byte)])) {
       // Only a byte that may begin a token gets this far: a word byte that continues a word took
       // the path above. The state goes over by value, so that the main loop's stays in registers.
       Cursor c{stream, table, next, end, lineCounter, nextLineStartPos, byte, k};
