@@ -69,6 +69,18 @@ std::string drain(int fd) {
   return text;
 }
 
+// In the child: becomes the built fmat with `args`; status 121 if it cannot be started.
+[[noreturn]] void execFmat(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  static char name[] = "fmat";
+  argv.push_back(name);
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(FMAT_BINARY, argv.data());
+  _exit(121);
+}
+
 }  // namespace
 
 RunResult runFmat(const std::vector<std::string>& args, const std::string& cwd) {
@@ -105,14 +117,7 @@ RunResult runFmat(const std::vector<std::string>& args, const RunOptions& option
     // A pending alarm survives exec, and its default action ends the program.
     if (options.timeoutSeconds != 0)
       alarm(options.timeoutSeconds);
-    std::vector<char*> argv;
-    static char name[] = "fmat";
-    argv.push_back(name);
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(FMAT_BINARY, argv.data());
-    _exit(121);
+    execFmat(args);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -162,14 +167,7 @@ TerminalRun runFmatOnTerminal(const std::vector<std::string>& args,
     else
       unsetenv("TERM");
     alarm(60);
-    std::vector<char*> argv;
-    static char name[] = "fmat";
-    argv.push_back(name);
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(FMAT_BINARY, argv.data());
-    _exit(121);
+    execFmat(args);
   }
   close(slave);
   if (options.outputToClosedPipe)
