@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "config/languages.h"
 #include "config/settings.h"
 #include "fuzz/fuzz_check.h"
 #include "gui/blowfish.h"
@@ -80,7 +81,7 @@ void checkLoad(const CBlowFish& cipher, uint32_t n, bool exactSize, size_t store
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static StoreFolder store;
   const CBlowFish& cipher = store.cipher;
-  for (const char* name : {kHistoryValue, kOptionsValue, kReportFontValue})
+  for (const char* name : {kHistoryValue, kOptionsValue, kReportFontValue, kLanguagesValue})
     store.put(name, data, size);
 
   const uint32_t sizes[] = {
@@ -107,6 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size != CBlowFish::paddedLength(BasicSettings::kByteSize)) {
     BasicSettings defaults;
     FUZZ_CHECK(options.toBytes() == defaults.toBytes());
+  }
+
+  // Whatever "Set4" holds, the window is only ever handed languages it can list.
+  Settings all;
+  loadAllOptions(cipher, all);
+  FUZZ_CHECK(all.languageSet == kLanguagesDesign || all.languageSet == kLanguagesAll);
+  for (const uint8_t id : {all.filterLanguage, all.forcedLanguage}) {
+    if (id != options.filterLanguage && id != options.forcedLanguage)
+      FUZZ_CHECK(languageRow(id) != nullptr && languageRow(id)->optionName != nullptr);
   }
 
   ReportFont font;

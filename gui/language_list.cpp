@@ -8,10 +8,11 @@
 void fillLanguageList(QComboBox* box, const QString& first, const QString& prefix, int value) {
   box->clear();
   box->addItem(first, 0);
-  // The six of the stored record only: a language beyond them would be stored where a program
-  // that knows only the six reads it back.
-  for (const LanguageRow* row = languageTable; isDesignLanguage(row->id); ++row) {
-    box->addItem(prefix + QString::fromLatin1(row->name), int{row->id});
+  // The six of the stored record first, then the others; a dialect row counts as its language
+  // and has no item of its own.
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+    if (row->optionName != nullptr && row->family == row->id)
+      box->addItem(prefix + QString::fromLatin1(row->name), int{row->id});
   }
   const int index = box->findData(value);
   box->setCurrentIndex(index >= 0 ? index : 0);

@@ -4,9 +4,9 @@
 class QComboBox;
 class QString;
 
-// Clears `box`, adds `first` with the value 0, then `prefix` and the display name of each of
-// the six stored languages in table order with its identifier as the value, and selects the item
-// whose value is `value`, else the first one.
+// Clears `box`, adds `first` with the value 0, then `prefix` and the display name of each
+// language in table order (the six of the stored record first) with its identifier as the value,
+// and selects the item whose value is `value`, else the first one.
 void fillLanguageList(QComboBox* box, const QString& first, const QString& prefix, int value);
 
 // The value of the selected item; 0 when none is selected.

@@ -325,7 +325,7 @@ void TfrmFMAT::loadStoredSettings() {
   // The list is history only: the path box starts empty.
   editPath->setCurrentIndex(-1);
   editPath->setEditText(QString());
-  loadOptions(storeCipher, settings);
+  loadAllOptions(storeCipher, settings);
   chkRecurse->setChecked(settings.recurse != 0);
   fillLanguageList(cmbLang, "All languages", "Only ", settings.filterLanguage);
 }
@@ -424,7 +424,7 @@ void TfrmFMAT::saveSettings() {
     history.push_back(toBytes(editPath->itemText(i)));
 
   saveHistory(storeCipher, history);
-  saveOptions(storeCipher, settings);
+  saveAllOptions(storeCipher, settings);
   saveReportFont(storeCipher, reportFontRecord(memReport->font()));
 }
 

@@ -23,6 +23,7 @@
 #include "gui/options_dialog.h"
 #include "gui/program_files.h"
 #include "gui/report_view.h"
+#include "gui/settings_store.h"
 
 namespace {
 
@@ -89,8 +90,11 @@ TEST_F(MainWindowTest, FirstRunStartsFromDefaults) {
   QStringList items;
   for (int i = 0; i < cmbLang->count(); ++i)
     items << cmbLang->itemText(i);
-  EXPECT_EQ(items, QStringList({"All languages", "Only C++", "Only C#", "Only Delphi", "Only Java",
-                                "Only Plain Text", "Only VB"}));
+  // The six stored languages first, as they always were, then the others once each.
+  EXPECT_EQ(items.mid(0, 7), QStringList({"All languages", "Only C++", "Only C#", "Only Delphi",
+                                          "Only Java", "Only Plain Text", "Only VB"}));
+  EXPECT_EQ(items.mid(7, 2), QStringList({"Only Python", "Only JavaScript"}));
+  EXPECT_EQ(items.removeDuplicates(), 0);
   EXPECT_EQ(cmbLang->currentText(), "All languages");
   EXPECT_EQ(memReport->font().family(), "Courier New");
   EXPECT_EQ(window->windowTitle(), "Frag Match");
@@ -164,6 +168,27 @@ TEST_F(MainWindowTest, HistoryOptionsAndFontSurviveANewWindow) {
   EXPECT_EQ(s.reserved, (std::array<uint32_t, 4>{1, 2, 3, 4}));
   EXPECT_EQ(memReport->font().family(), "DejaVu Sans Mono");
   EXPECT_EQ(memReport->font().pointSize(), 13);
+}
+
+// A language beyond the six is kept beside the stored record, which then holds "all languages":
+// a program that knows only the six still loads it.
+TEST_F(MainWindowTest, ALanguageBeyondTheSixSurvivesANewWindowAndLeavesTheRecordReadable) {
+  writeFile("py/a.py", sourceWithSharedBlock("a"));
+  writeFile("py/b.py", sourceWithSharedBlock("b"));
+  auto* cmbLang = child<QComboBox>(window.get(), "cmbLang");
+  cmbLang->setCurrentIndex(cmbLang->findText("Only Python"));
+  typePath(tempPath("py"));
+  btnRun->click();
+  EXPECT_TRUE(memReport->toPlainText().contains("a.py, line(s)"))
+      << memReport->toPlainText().toStdString();
+
+  reopen();
+  EXPECT_EQ(child<QComboBox>(window.get(), "cmbLang")->currentText(), "Only Python");
+  CBlowFish cipher;
+  keyStoreCipher(cipher);
+  BasicSettings stored;
+  loadOptions(cipher, stored);
+  EXPECT_EQ(stored.filterLanguage, kLangNone);
 }
 
 TEST_F(MainWindowTest, SamePathTextInAnyCaseEntersHistoryOnce) {

@@ -77,6 +77,7 @@ void TfrmOptions::createSearchPage() {
   chkComment = checkBox("chkComment", "Ignore comments", tsSearch);
   chkStrings = checkBox("chkStrings", "Ignore strings", tsSearch);
   chkSameNameFile = checkBox("chkSameNameFile", "Exclude same name files", tsSearch);
+  chkAllLanguages = checkBox("chkAllLanguages", "Search every known language", tsSearch);
 
   auto* grid = new QGridLayout(tsSearch);
   grid->addWidget(Label2, 0, 0);
@@ -92,7 +93,8 @@ void TfrmOptions::createSearchPage() {
   grid->addWidget(chkComment, 3, 0, 1, 3);
   grid->addWidget(chkStrings, 4, 0, 1, 3);
   grid->addWidget(chkSameNameFile, 5, 0, 1, 3);
-  grid->setRowStretch(6, 1);
+  grid->addWidget(chkAllLanguages, 6, 0, 1, 3);
+  grid->setRowStretch(7, 1);
   grid->setColumnStretch(2, 1);
 }
 
@@ -202,6 +204,7 @@ void TfrmOptions::initialise() {
   chkComment->setChecked(settings.ignoreComments != 0);
   chkStrings->setChecked(settings.ignoreStrings != 0);
   chkSameNameFile->setChecked(settings.excludeSameNameFiles != 0);
+  chkAllLanguages->setChecked(settings.languageSet == kLanguagesAll);
   // The arrows hold 16-bit positions; the edit boxes show them brought into range.
   udMatchLines->setPosition(static_cast<int16_t>(settings.matchLines));
   udRepLines->setPosition(static_cast<int16_t>(settings.reportLines));
@@ -213,6 +216,7 @@ void TfrmOptions::btnOKClick() {
   settings.ignoreComments = chkComment->isChecked();
   settings.ignoreStrings = chkStrings->isChecked();
   settings.excludeSameNameFiles = chkSameNameFile->isChecked();
+  settings.languageSet = chkAllLanguages->isChecked() ? kLanguagesAll : kLanguagesDesign;
   settings.forcedLanguage = static_cast<uint8_t>(selectedValue(cmbForceLang));
   settings.matchLines = typedNumber(editMatchLines, udMatchLines);
   settings.applyReportStyle(static_cast<uint8_t>(selectedValue(cmbReportType)));
@@ -223,6 +227,7 @@ void TfrmOptions::btnOKClick() {
 
 void TfrmOptions::btnDefaultClick() {
   settings.resetBasic();
+  settings.languageSet = kLanguagesDesign;
   initialise();
   repaint();
 }

@@ -64,6 +64,7 @@ class TfrmOptions : public QDialog {
   QCheckBox* chkComment = nullptr;
   QCheckBox* chkStrings = nullptr;
   QCheckBox* chkSameNameFile = nullptr;
+  QCheckBox* chkAllLanguages = nullptr;
   QLabel* Label1 = nullptr;
   QComboBox* cmbReportType = nullptr;
   QLabel* Label4 = nullptr;

@@ -62,8 +62,11 @@ TEST_F(OptionsDialogTest, OpensOnDefaults) {
   QStringList items;
   for (int i = 0; i < languages->count(); ++i)
     items << languages->itemText(i);
-  EXPECT_EQ(items, QStringList({"By extension", "Always C++", "Always C#", "Always Delphi",
-                                "Always Java", "Always Plain Text", "Always VB"}));
+  EXPECT_EQ(items.mid(0, 7),
+            QStringList({"By extension", "Always C++", "Always C#", "Always Delphi", "Always Java",
+                         "Always Plain Text", "Always VB"}));
+  EXPECT_EQ(items.mid(7, 1), QStringList({"Always Python"}));
+  EXPECT_FALSE(control<QCheckBox>("chkAllLanguages")->isChecked());
   auto* styles = control<QComboBox>("cmbReportType");
   items.clear();
   for (int i = 0; i < styles->count(); ++i)
@@ -97,6 +100,20 @@ TEST_F(OptionsDialogTest, ShowsTheRecordAndTakesTheControlsOnOk) {
   EXPECT_EQ(record.excludeSameNameFiles, 0);
   EXPECT_EQ(record.ignoreStrings, 0);
   EXPECT_EQ(record.matchLines, 20);
+}
+
+TEST_F(OptionsDialogTest, EveryKnownLanguageIsTakenOnOkAndClearedByDefaults) {
+  open();
+  control<QCheckBox>("chkAllLanguages")->setChecked(true);
+  press("btnOK");
+  EXPECT_EQ(record.languageSet, kLanguagesAll);
+
+  open();
+  EXPECT_TRUE(control<QCheckBox>("chkAllLanguages")->isChecked());
+  press("btnDefault");
+  EXPECT_FALSE(control<QCheckBox>("chkAllLanguages")->isChecked());
+  EXPECT_EQ(record.languageSet, kLanguagesDesign);
+  press("btnCancel");
 }
 
 TEST_F(OptionsDialogTest, OpeningAppliesTheStyleEvenWhenCancelled) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/languages.h"
 #include "engine/report/fatal_error.h"
 
 namespace {
@@ -306,6 +307,51 @@ void loadOptions(const CBlowFish& cipher, BasicSettings& s) {
 void saveOptions(const CBlowFish& cipher, const BasicSettings& s) {
   const BasicSettings::Bytes bytes = s.toBytes();
   saveEncrypted(cipher, kOptionsValue, bytes.data(), BasicSettings::kByteSize);
+}
+
+namespace {
+
+// "Set4": a layout number, then the all-languages flag, the filter and the forced language.
+constexpr uint32_t kLanguagesRecordSize = 4;
+constexpr uint8_t kLanguagesLayout = 1;
+
+// A language the lists offer beyond the six; anything else read from a store is ignored.
+uint8_t languageBeyondTheSix(uint8_t id) {
+  const LanguageRow* row = languageRow(id);
+  return row != nullptr && !isDesignLanguage(id) && row->optionName != nullptr ? id
+                                                                               : uint8_t{kLangNone};
+}
+
+}  // namespace
+
+void loadAllOptions(const CBlowFish& cipher, Settings& s) {
+  loadOptions(cipher, s);
+  s.languageSet = kLanguagesDesign;
+  std::array<uint8_t, kLanguagesRecordSize> record{};
+  if (loadEncrypted(cipher, kLanguagesValue, record.data(), kLanguagesRecordSize, true) ||
+      record[0] != kLanguagesLayout) {
+    return;
+  }
+  s.languageSet = record[1] != 0 ? kLanguagesAll : kLanguagesDesign;
+  // Such a language was stored as none in the record; a record that names one of the six was
+  // written since by a program that knows only those, and its choice is the newer one.
+  if (s.filterLanguage == kLangNone)
+    s.filterLanguage = languageBeyondTheSix(record[2]);
+  if (s.forcedLanguage == kLangNone)
+    s.forcedLanguage = languageBeyondTheSix(record[3]);
+}
+
+void saveAllOptions(const CBlowFish& cipher, const Settings& s) {
+  BasicSettings stored = s;
+  const std::array<uint8_t, kLanguagesRecordSize> record{
+      kLanguagesLayout, static_cast<uint8_t>(s.languageSet == kLanguagesAll ? 1 : 0),
+      languageBeyondTheSix(s.filterLanguage), languageBeyondTheSix(s.forcedLanguage)};
+  if (record[2] != kLangNone)
+    stored.filterLanguage = kLangNone;
+  if (record[3] != kLangNone)
+    stored.forcedLanguage = kLangNone;
+  saveOptions(cipher, stored);
+  saveEncrypted(cipher, kLanguagesValue, record.data(), kLanguagesRecordSize);
 }
 
 bool loadReportFont(const CBlowFish& cipher, ReportFont& font) {

@@ -13,10 +13,11 @@
 #include "config/settings.h"
 #include "gui/blowfish.h"
 
-// Names of the three values.
+// Names of the values.
 inline constexpr char kHistoryValue[] = "Set1";
 inline constexpr char kOptionsValue[] = "Set2";
 inline constexpr char kReportFontValue[] = "Set3";
+inline constexpr char kLanguagesValue[] = "Set4";
 
 // A zero-filled working buffer of `length` data bytes, with room for whole cipher blocks.
 struct CopyBuff {
@@ -64,6 +65,14 @@ void saveHistory(const CBlowFish& cipher, const std::vector<std::string>& items)
 // defaults; a record with the right marker is taken unchanged, without range checks.
 void loadOptions(const CBlowFish& cipher, BasicSettings& s);
 void saveOptions(const CBlowFish& cipher, const BasicSettings& s);
+
+// The options with the window's language choices beyond the six stored languages. "Set2" keeps
+// the record with such a filter or forced language replaced by none, so that it still loads in a
+// program that knows only the six; "Set4" keeps the language beyond the six and whether every
+// known language is searched. A missing or damaged "Set4" leaves the record as "Set2" gives it,
+// searching the six.
+void loadAllOptions(const CBlowFish& cipher, Settings& s);
+void saveAllOptions(const CBlowFish& cipher, const Settings& s);
 
 // The report view's font ("Set3").
 struct ReportFont {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "config/languages.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -143,6 +145,39 @@ TEST_F(SettingsStoreTest, AllThreeValuesRoundTrip) {
   std::ifstream in(folder() / kHistoryValue, std::ios::binary);
   const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(raw.find("/home/me/src"), std::string::npos);
+}
+
+// Languages beyond the six live in "Set4"; "Set2" stays a record that a program knowing only the
+// six reads as "all languages", and a record that such a program wrote since wins.
+TEST_F(SettingsStoreTest, LanguagesBeyondTheSixAreKeptBesideTheRecord) {
+  Settings s;
+  s.filterLanguage = languageByName("python");
+  s.forcedLanguage = kLangJava;
+  s.languageSet = kLanguagesAll;
+  saveAllOptions(cipher, s);
+
+  BasicSettings record;
+  loadOptions(cipher, record);
+  EXPECT_EQ(record.filterLanguage, kLangNone);
+  EXPECT_EQ(record.forcedLanguage, kLangJava);
+  EXPECT_EQ(storedSize(kLanguagesValue), 8u);
+  Settings loaded;
+  loadAllOptions(cipher, loaded);
+  EXPECT_EQ(loaded.filterLanguage, languageByName("python"));
+  EXPECT_EQ(loaded.forcedLanguage, kLangJava);
+  EXPECT_EQ(loaded.languageSet, kLanguagesAll);
+
+  record.filterLanguage = kLangCpp;  // as an older program saves it
+  saveOptions(cipher, record);
+  loadAllOptions(cipher, loaded);
+  EXPECT_EQ(loaded.filterLanguage, kLangCpp);
+
+  // Without "Set4", or with a damaged one, the record alone decides and the six are searched.
+  const uint8_t wrongSize[16] = {};
+  ASSERT_FALSE(writeRegValue(kLanguagesValue, wrongSize, sizeof wrongSize));
+  loadAllOptions(cipher, loaded);
+  EXPECT_EQ(loaded.languageSet, kLanguagesDesign);
+  EXPECT_EQ(loaded.filterLanguage, kLangCpp);
 }
 
 TEST_F(SettingsStoreTest, TwoOneLetterItemsTakeOneBlock) {
