@@ -324,16 +324,18 @@ TEST_F(ReportStabilityTest, EveryStyleGivesTheRecordedReport) {
     for (const std::string& a : c.args)
       name += a + " ";
     // Files are read, normalized and quoted by as many threads as asked for, and the report must
-    // not show how many: one thread alone, one per core here, and more threads than cores.
-    for (const char* jobs : {"--jobs=1", "--jobs=2", "--jobs=8"}) {
+    // not show how many: the command line as it stands (one thread per core), one thread alone,
+    // two, and more threads than cores.
+    for (const std::string jobs : {"", "--jobs=1", "--jobs=2", "--jobs=8"}) {
       SCOPED_TRACE(name + jobs);
       std::vector<std::string> args = c.args;
-      args.push_back(jobs);
+      if (!jobs.empty())
+        args.push_back(jobs);
       const std::string report = steadyReport(args);
       EXPECT_GT(report.size(), 1000u);
       const std::string d = digest(report);
       if (print)
-        std::printf("      {{%s%s}, \"%s\"},\n", name.c_str(), jobs, d.c_str());
+        std::printf("      {{%s%s}, \"%s\"},\n", name.c_str(), jobs.c_str(), d.c_str());
       EXPECT_EQ(d, c.digest);
     }
   }
