@@ -581,6 +581,231 @@ struct FormState {
   return false;
 }
 
+// Lines that hold no opener, most lines of most code, are normalized whole from the class masks
+// of their bytes instead of token by token: their white space dropped (one space left between two
+// words) or kept, their letters upper-cased when the language folds case. A line qualifies when it
+// lies whole in the buffer, holds no binary byte, is far below the length limits, and holds none
+// of the bytes (or pairs of bytes) without which no comment or string of the file can open.
+
+// Per byte: 1 for a word byte, 2 for white space other than a line break.
+constexpr std::array<uint8_t, 256> kWordWhite = [] {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[b] = classOf(b) == kWord ? 1 : classOf(b) == kWhite ? 2 : 0;
+  return t;
+}();
+
+inline unsigned char upperByte(unsigned char b) {
+  return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 'a' + 'A') : b;
+}
+
+class PlainLines {
+ public:
+  // A line longer than this goes through the token machine, which knows the length limits.
+  static constexpr long kMaxLength = kBufSize - 200;
+
+  // A byte that may open something anywhere, or the first of two that may (second >= 0).
+  void add(unsigned char first, int second = -1) {
+    if (second < 0 && singles_ < kMax) {
+      single_[singles_++] = first;
+    } else if (second >= 0 && pairs_ < kMax) {
+      pairFirst_[pairs_] = first;
+      pairSecond_[pairs_++] = static_cast<unsigned char>(second);
+    } else {
+      enabled_ = false;
+    }
+  }
+  // A byte that may open something only as the first byte of a line.
+  void addLineStart(unsigned char b) { lineStart_[b] = true; }
+  void disable() { enabled_ = false; }
+
+  // The length of the line at `s` up to its line break, when the line is plain and the break
+  // lies before `end`; else -1. `white` gets the white-space bits of the first 64 bytes (line
+  // breaks and binary bytes among them). Reads up to 16 bytes past `end` (the stream's padding).
+  long length(const unsigned char* s, const unsigned char* end, uint64_t& white) const {
+    if (!enabled_ || lineStart_[*s])
+      return -1;
+    uint64_t w = 0;
+#if defined(__SSE2__)
+    for (long i = 0; i <= kMaxLength; i += 16) {
+      const long left = end - s - i;
+      if (left <= 0)
+        return -1;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
+      const __m128i binary = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x08)), v);
+      __m128i stops = _mm_or_si128(binary, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+      for (int j = 0; j < singles_; ++j)
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(single_[j]))));
+      auto stop = static_cast<unsigned>(maskOf(stops));
+      for (int j = 0; j < pairs_; ++j) {
+        const auto a = static_cast<unsigned>(
+            maskOf(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(pairFirst_[j])))));
+        const auto b = static_cast<unsigned>(
+            maskOf(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(pairSecond_[j])))));
+        // A first byte at the block's end may begin a pair: it stops the line too.
+        stop |= a & ((b >> 1) | 0x8000u);
+      }
+      if (i < 64)
+        w |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(low))) << i;
+      if (left < 16)
+        stop &= (1u << left) - 1u;
+      if (stop != 0) {
+        const long at = i + __builtin_ctz(stop);
+        white = w;
+        return s[at] == '\n' && at <= kMaxLength ? at : -1;
+      }
+    }
+    return -1;
+#else
+    for (long i = 0; i <= kMaxLength && s + i < end; ++i) {
+      const unsigned char b = s[i];
+      if (i < 64 && b <= 0x20)
+        w |= uint64_t{1} << i;
+      if (b == '\n') {
+        white = w;
+        return i;
+      }
+      if (b <= 0x08)
+        return -1;
+      for (int j = 0; j < singles_; ++j) {
+        if (b == single_[j])
+          return -1;
+      }
+      for (int j = 0; j < pairs_; ++j) {
+        if (b == pairFirst_[j] && (s + i + 1 >= end || s[i + 1] == pairSecond_[j]))
+          return -1;
+      }
+    }
+    return -1;
+#endif
+  }
+
+ private:
+  static constexpr int kMax = 8;
+  bool enabled_ = true;
+  int singles_ = 0;
+  int pairs_ = 0;
+  unsigned char single_[kMax] = {};
+  unsigned char pairFirst_[kMax] = {};
+  unsigned char pairSecond_[kMax] = {};
+  std::array<bool, 256> lineStart_{};
+};
+
+// White-space bits (bytes up to 0x20) of the 64 bytes at s.
+uint64_t whiteBits(const unsigned char* s) {
+  uint64_t w = 0;
+#if defined(__SSE2__)
+  for (int i = 0; i < 64; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
+    w |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(low))) << i;
+  }
+#else
+  for (int i = 0; i < 64; ++i)
+    w |= static_cast<uint64_t>(s[i] <= 0x20) << i;
+#endif
+  return w;
+}
+
+// Copies n bytes (at least 1) from `from` to `to`, upper-cased when folding, in blocks of 16:
+// up to 15 bytes past both ends are read or written.
+template <bool kFold>
+inline void copyRun(const unsigned char* from, char* to, long n) {
+#if defined(__SSE2__)
+  for (long i = 0; i < n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), kFold ? upperCased(v) : v);
+  }
+#else
+  for (long i = 0; i < n; ++i)
+    to[i] = static_cast<char>(kFold ? upperByte(from[i]) : from[i]);
+#endif
+}
+
+// The plain line s[0, n) as the token machine builds it with white space compressed: every run of
+// white space dropped, one space where it stood between two words. `white` holds the white-space
+// bits of its first 64 bytes. Writes up to 16 bytes past the result into `out`.
+template <bool kFold>
+int squeezedLine(const unsigned char* s, long n, uint64_t white, char* out) {
+  int o = 0;
+  // 1 when the last byte written is a word byte with white space after it.
+  unsigned spaced = 0;
+  for (long c = 0; c < n; c += 64) {
+    if (c != 0)
+      white = whiteBits(s + c);
+    const uint64_t inLine = n - c >= 64 ? ~uint64_t{0} : (uint64_t{1} << (n - c)) - 1;
+    uint64_t runs = ~white & inLine;
+    while (runs != 0) {
+      const int start = __builtin_ctzll(runs);
+      const uint64_t after = ~runs >> start;
+      const int stop = after != 0 ? start + __builtin_ctzll(after) : 64;
+      const unsigned char* const from = s + c + start;
+      out[o] = ' ';
+      o += static_cast<int>(spaced & kWordWhite[*from]);
+      copyRun<kFold>(from, out + o, stop - start);
+      o += stop - start;
+      spaced = kWordWhite[from[stop - start - 1]] & (kWordWhite[from[stop - start]] >> 1);
+      runs &= runs + (runs & (~runs + 1));  // clears the run just copied
+    }
+  }
+  return o;
+}
+
+// The plain line s[0, n) as the token machine builds it with white space kept.
+template <bool kFold>
+int copiedLine(const unsigned char* s, long n, char* out) {
+  if (n > 0)
+    copyRun<kFold>(s, out, n);
+  return static_cast<int>(n);
+}
+
+// The plain-line test of a file: the design's switches name the openers of its token rules; a
+// listed form stops a line at the first byte it needs that no word holds (a prefix or a leading
+// letter may stand in front of it), or at its first two bytes where both are fixed.
+PlainLines plainLinesOf(const LanguageRow* formsRow, bool doubleQuoted, bool singleQuotes,
+                        bool slashes, bool slashStar, bool braceParenStar) {
+  PlainLines plain;
+  if (doubleQuoted)
+    plain.add('"');
+  if (singleQuotes)
+    plain.add('\'');
+  if (slashes)
+    plain.add('/', '/');
+  if (slashStar)
+    plain.add('/', '*');
+  if (braceParenStar) {
+    plain.add('{');
+    plain.add('(', '*');
+  }
+  if (formsRow == nullptr)
+    return plain;
+  for (const LexForm* f = formsRow->forms; f->kind != kFormEnd; ++f) {
+    const auto* open = reinterpret_cast<const unsigned char*>(f->open);
+    if ((f->flags & kFormLineStart) != 0 && f->kind == kFormComment) {
+      plain.addLineStart(open[0]);
+      continue;
+    }
+    // A level byte that may stand for no byte at all is not needed.
+    auto fixed = [&](size_t i) {
+      return open[i] != '\0' && !(f->level != 0 && open[i] == static_cast<unsigned char>(f->level));
+    };
+    size_t i = 0;
+    while (open[i] != '\0' &&
+           (classOf(open[i]) == kWord || (f->level != 0 && f->minLevel == 0 && !fixed(i))))
+      ++i;
+    if (open[i] == '\0') {
+      plain.disable();
+      return plain;
+    }
+    if (i == 0 && fixed(0) && fixed(1))
+      plain.add(open[0], open[1]);
+    else
+      plain.add(open[i]);
+  }
+  return plain;
+}
+
 bool hasForm(const LanguageRow* row, uint8_t kind, const char* open) {
   if (row == nullptr)
     return false;
@@ -613,6 +838,10 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
       row != nullptr && row->foldCase ? kFoldTable.data() : kPlainTable.data();
 
   FormState forms(generic ? row : nullptr, comments, strings);
+  const PlainLines plain = plainLinesOf(generic ? row : nullptr, doubleQuoted,
+                                        singleQuoted || quoteComments, doubleSlash, slashStar,
+                                        braceParenStar);
+  const bool fold = table == kFoldTable.data();
 
   // The read position, kept in registers: the unread bytes of the stream's buffer.
   SourceStream::Span input = stream.unread();
@@ -943,6 +1172,41 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
     q = p;
     p = k;
     read();
+
+    // A line break is pending and the byte after it was read: the lines from here that are
+    // plain are taken whole, each as the token machine would have built it.
+    if (p == kLineBreak) {
+      while (k > kBinary &&
+             (!generic || (forms.kept.form == nullptr &&
+                           stream.positionAt(next - 1) >= forms.kept.quietUntil))) {
+        const unsigned char* const s = next - 1;
+        uint64_t white = 0;
+        const long n = plain.length(s, end, white);
+        if (n < 0)
+          break;
+        sink.addLine(lineNo, linePos, lineLen, line);
+        lineNo = followNo;
+        linePos = followPos;
+        if (compress) {
+          lineLen = fold ? squeezedLine<true>(s, n, white, line)
+                         : squeezedLine<false>(s, n, white, line);
+        } else {
+          lineLen = fold ? copiedLine<true>(s, n, line) : copiedLine<false>(s, n, line);
+        }
+        q = n == 0 ? kLineBreak : classOf(s[n - 1]);
+        // read() counted the line break when it was the line's first byte.
+        if (n != 0) {
+          next = s + n + 1;
+          ++lineCounter;
+          nextLineStartPos = stream.positionAt(next);
+        }
+        followNo = static_cast<int32_t>(lineCounter + 1u);
+        followPos = nextLineStartPos;
+        line[lineLen] = '\n';
+        tokLen = 1;
+        read();
+      }
+    }
   }
 
   // The stream stays open, positioned after the last byte read. (An exception from the sink

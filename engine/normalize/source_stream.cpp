@@ -18,8 +18,10 @@ bool SourceStream::open(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return false;
   // Memory exhaustion is an engine failure like any other: std::bad_alloc reaches the driver.
-  if (buf_ == nullptr)
-    buf_ = new unsigned char[kBufferSize];
+  if (buf_ == nullptr) {
+    buf_ = new unsigned char[kBufferSize + kReadPadding];
+    std::memset(buf_ + kBufferSize, 0, kReadPadding);
+  }
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

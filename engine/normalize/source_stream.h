@@ -46,6 +46,9 @@ class SourceStream {
   // begins at the byte `next` pointed to; positions stay right.
   Span extend(const unsigned char* next);
   void setNext(const unsigned char* next) { pos_ = static_cast<size_t>(next - buf_); }
+  // Bytes past the end of a span that may be read (their values mean nothing), so that a loop
+  // can load a whole block of 16 bytes where fewer are left.
+  static constexpr size_t kReadPadding = 64;
   // The offset of a byte of the current span (or of its end).
   int64_t positionAt(const unsigned char* at) const {
     return base_ + static_cast<int64_t>(at - buf_);
