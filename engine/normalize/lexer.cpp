@@ -607,10 +607,17 @@ class PlainLines {
   // A byte that may open something anywhere, or the first of two that may (second >= 0).
   void add(unsigned char first, int second = -1) {
     if (second < 0 && singles_ < kMax) {
-      single_[singles_++] = first;
+#if defined(__SSE2__)
+      single_[singles_] = _mm_set1_epi8(static_cast<char>(first));
+#endif
+      singleByte_[singles_++] = first;
     } else if (second >= 0 && pairs_ < kMax) {
-      pairFirst_[pairs_] = first;
-      pairSecond_[pairs_++] = static_cast<unsigned char>(second);
+#if defined(__SSE2__)
+      pairFirst_[pairs_] = _mm_set1_epi8(static_cast<char>(first));
+      pairSecond_[pairs_] = _mm_set1_epi8(static_cast<char>(second));
+#endif
+      pairFirstByte_[pairs_] = first;
+      pairSecondByte_[pairs_++] = static_cast<unsigned char>(second);
     } else {
       enabled_ = false;
     }
@@ -627,29 +634,29 @@ class PlainLines {
       return -1;
     uint64_t w = 0;
 #if defined(__SSE2__)
-    for (long i = 0; i <= kMaxLength; i += 16) {
+    // 32 bytes a round: most lines end in the first.
+    for (long i = 0; i <= kMaxLength; i += 32) {
       const long left = end - s - i;
       if (left <= 0)
         return -1;
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
-      const __m128i binary = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x08)), v);
-      __m128i stops = _mm_or_si128(binary, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-      for (int j = 0; j < singles_; ++j)
-        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(single_[j]))));
-      auto stop = static_cast<unsigned>(maskOf(stops));
+      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+      const auto low = static_cast<uint32_t>(maskOf(lowBytes(v0))) |
+                       static_cast<uint32_t>(maskOf(lowBytes(v1))) << 16;
+      uint32_t stop = static_cast<uint32_t>(maskOf(stopBytes(v0))) |
+                      static_cast<uint32_t>(maskOf(stopBytes(v1))) << 16;
       for (int j = 0; j < pairs_; ++j) {
-        const auto a = static_cast<unsigned>(
-            maskOf(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(pairFirst_[j])))));
-        const auto b = static_cast<unsigned>(
-            maskOf(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(pairSecond_[j])))));
-        // A first byte at the block's end may begin a pair: it stops the line too.
-        stop |= a & ((b >> 1) | 0x8000u);
+        const uint32_t a = static_cast<uint32_t>(maskOf(_mm_cmpeq_epi8(v0, pairFirst_[j]))) |
+                           static_cast<uint32_t>(maskOf(_mm_cmpeq_epi8(v1, pairFirst_[j]))) << 16;
+        const uint32_t b = static_cast<uint32_t>(maskOf(_mm_cmpeq_epi8(v0, pairSecond_[j]))) |
+                           static_cast<uint32_t>(maskOf(_mm_cmpeq_epi8(v1, pairSecond_[j]))) << 16;
+        // A first byte at the round's end may begin a pair: it stops the line too.
+        stop |= a & ((b >> 1) | 0x80000000u);
       }
       if (i < 64)
-        w |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(low))) << i;
-      if (left < 16)
-        stop &= (1u << left) - 1u;
+        w |= static_cast<uint64_t>(low) << i;
+      if (left < 32)
+        stop &= (uint32_t{1} << left) - 1u;
       if (stop != 0) {
         const long at = i + __builtin_ctz(stop);
         white = w;
@@ -669,11 +676,11 @@ class PlainLines {
       if (b <= 0x08)
         return -1;
       for (int j = 0; j < singles_; ++j) {
-        if (b == single_[j])
+        if (b == singleByte_[j])
           return -1;
       }
       for (int j = 0; j < pairs_; ++j) {
-        if (b == pairFirst_[j] && (s + i + 1 >= end || s[i + 1] == pairSecond_[j]))
+        if (b == pairFirstByte_[j] && (s + i + 1 >= end || s[i + 1] == pairSecondByte_[j]))
           return -1;
       }
     }
@@ -683,12 +690,33 @@ class PlainLines {
 
  private:
   static constexpr int kMax = 8;
+
+#if defined(__SSE2__)
+  static __m128i lowBytes(__m128i v) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x20)), v);
+  }
+  // Line breaks, binary bytes and the single bytes that may open something.
+  __m128i stopBytes(__m128i v) const {
+    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x08)), v),
+                             _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    for (int j = 0; j < singles_; ++j)
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(v, single_[j]));
+    return m;
+  }
+#endif
+
   bool enabled_ = true;
   int singles_ = 0;
   int pairs_ = 0;
-  unsigned char single_[kMax] = {};
-  unsigned char pairFirst_[kMax] = {};
-  unsigned char pairSecond_[kMax] = {};
+#if defined(__SSE2__)
+  // Each byte repeated over a whole block.
+  __m128i single_[kMax] = {};
+  __m128i pairFirst_[kMax] = {};
+  __m128i pairSecond_[kMax] = {};
+#endif
+  unsigned char singleByte_[kMax] = {};
+  unsigned char pairFirstByte_[kMax] = {};
+  unsigned char pairSecondByte_[kMax] = {};
   std::array<bool, 256> lineStart_{};
 };
 
@@ -979,7 +1007,9 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
       }
 #endif
       // Passes over the buffered bytes that cannot close the comment or end the input, as the
-      // loop below would, then reads the next byte as before.
+      // loop below would, up to a line break, after which the blocks above go on; at the end of
+      // the buffer, reads the next byte as before.
+      bool passedLineBreak = false;
       while (next != end) {
         const unsigned e = table[*next + 1u];
         const int c = static_cast<int>(e >> 8);
@@ -987,13 +1017,17 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
         if (c <= kBinary || (prev == x && b == y))
           break;
         ++next;
+        prev = b;
         if (c == kLineBreak) {
           replacement = '\n';
           ++lineCounter;
           nextLineStartPos = stream.positionAt(next);
+          passedLineBreak = true;
+          break;
         }
-        prev = b;
       }
+      if (passedLineBreak)
+        continue;
       read();
       if (k == kLineBreak)
         replacement = '\n';
