@@ -626,12 +626,82 @@ class PlainLines {
   void addLineStart(unsigned char b) { lineStart_[b] = true; }
   void disable() { enabled_ = false; }
 
+  // The masks of 64 bytes from `base`, kept while the lines that begin in them are taken.
+  struct Window {
+    const unsigned char* base = nullptr;
+    long limit = 0;     // the bytes before the end of the buffer, at most 64
+    uint64_t stop = 0;  // line breaks, binary bytes, bytes that may open, bytes past the limit
+    uint64_t low = 0;   // white space, line breaks and binary bytes
+  };
+
   // The length of the line at `s` up to its line break, when the line is plain and the break
-  // lies before `end`; else -1. `white` gets the white-space bits of the first 64 bytes (line
-  // breaks and binary bytes among them). Reads up to 16 bytes past `end` (the stream's padding).
-  long length(const unsigned char* s, const unsigned char* end, uint64_t& white) const {
+  // lies before `end`; else -1. `white` gets the white-space bits of its first 64 bytes or of
+  // the whole line (line breaks and binary bytes among them). Reads up to 64 bytes past `end`
+  // (the stream's padding).
+  long length(Window& w, const unsigned char* s, const unsigned char* end, uint64_t& white) const {
     if (!enabled_ || lineStart_[*s])
       return -1;
+    long off = s - w.base;
+    if (w.base == nullptr || off >= w.limit || (w.stop >> off) == 0) {
+      load(w, s, end);
+      off = 0;
+      if (w.stop == 0)
+        return longLength(s, end, white);
+    }
+    const uint64_t rest = w.stop >> off;
+    const long at = __builtin_ctzll(rest);
+    if (s[at] != '\n' || at >= w.limit - off)
+      return -1;
+    white = w.low >> off;
+    return at;
+  }
+
+ private:
+  void load(Window& w, const unsigned char* base, const unsigned char* end) const {
+    w.base = base;
+    w.limit = end - base < 64 ? end - base : 64;
+    uint64_t stop = 0;
+    uint64_t low = 0;
+#if defined(__SSE2__)
+    __m128i v[4];
+    for (int i = 0; i < 4; ++i) {
+      v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * i));
+      low |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(lowBytes(v[i])))) << (16 * i);
+      stop |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(stopBytes(v[i])))) << (16 * i);
+    }
+    for (int j = 0; j < pairs_; ++j) {
+      uint64_t a = 0;
+      uint64_t b = 0;
+      for (int i = 0; i < 4; ++i) {
+        a |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(_mm_cmpeq_epi8(v[i], pairFirst_[j]))))
+             << (16 * i);
+        b |= static_cast<uint64_t>(
+                 static_cast<unsigned>(maskOf(_mm_cmpeq_epi8(v[i], pairSecond_[j]))))
+             << (16 * i);
+      }
+      // A first byte at the window's end may begin a pair: it stops the line too.
+      stop |= a & ((b >> 1) | uint64_t{1} << 63);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+      const unsigned char b = base[i];
+      bool opens = b == '\n' || b <= 0x08;
+      for (int j = 0; j < singles_; ++j)
+        opens = opens || b == singleByte_[j];
+      for (int j = 0; j < pairs_; ++j)
+        opens = opens || (b == pairFirstByte_[j] && (i == 63 || base[i + 1] == pairSecondByte_[j]));
+      stop |= static_cast<uint64_t>(opens) << i;
+      low |= static_cast<uint64_t>(b <= 0x20) << i;
+    }
+#endif
+    if (w.limit < 64)
+      stop |= ~uint64_t{0} << w.limit;
+    w.stop = stop;
+    w.low = low;
+  }
+
+  // length() for a line of 64 bytes or more.
+  long longLength(const unsigned char* s, const unsigned char* end, uint64_t& white) const {
     uint64_t w = 0;
 #if defined(__SSE2__)
     // 32 bytes a round: most lines end in the first.
@@ -688,7 +758,6 @@ class PlainLines {
 #endif
   }
 
- private:
   static constexpr int kMax = 8;
 
 #if defined(__SSE2__)
@@ -1208,14 +1277,19 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
     read();
 
     // A line break is pending and the byte after it was read: the lines from here that are
-    // plain are taken whole, each as the token machine would have built it.
-    if (p == kLineBreak) {
-      while (k > kBinary &&
-             (!generic || (forms.kept.form == nullptr &&
-                           stream.positionAt(next - 1) >= forms.kept.quietUntil))) {
-        const unsigned char* const s = next - 1;
+    // plain are taken whole, each as the token machine would have built it. The loop walks the
+    // buffer itself and leaves the first byte it does not take to read() again.
+    if (p == kLineBreak && k > kBinary &&
+        (!generic || (forms.kept.form == nullptr &&
+                      stream.positionAt(next - 1) >= forms.kept.quietUntil))) {
+      --next;
+      if (k == kLineBreak)
+        --lineCounter;
+      PlainLines::Window window;
+      while (next != end) {
+        const unsigned char* const s = next;
         uint64_t white = 0;
-        const long n = plain.length(s, end, white);
+        const long n = plain.length(window, s, end, white);
         if (n < 0)
           break;
         sink.addLine(lineNo, linePos, lineLen, line);
@@ -1228,18 +1302,15 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
           lineLen = fold ? copiedLine<true>(s, n, line) : copiedLine<false>(s, n, line);
         }
         q = n == 0 ? kLineBreak : classOf(s[n - 1]);
-        // read() counted the line break when it was the line's first byte.
-        if (n != 0) {
-          next = s + n + 1;
-          ++lineCounter;
-          nextLineStartPos = stream.positionAt(next);
-        }
+        next = s + n + 1;
+        ++lineCounter;
         followNo = static_cast<int32_t>(lineCounter + 1u);
-        followPos = nextLineStartPos;
+        followPos = stream.positionAt(next);
         line[lineLen] = '\n';
         tokLen = 1;
-        read();
       }
+      nextLineStartPos = stream.positionAt(next);
+      read();
     }
   }
 
