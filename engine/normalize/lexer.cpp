@@ -587,6 +587,10 @@ struct FormState {
 // lies whole in the buffer, holds no binary byte, is far below the length limits, and holds none
 // of the bytes (or pairs of bytes) without which no comment or string of the file can open.
 
+inline int classAt(unsigned char b) {
+  return kPlainTable[b + 1u] >> 8;
+}
+
 // Per byte: 1 for a word byte, 2 for white space other than a line break.
 constexpr std::array<uint8_t, 256> kWordWhite = [] {
   std::array<uint8_t, 256> t{};
@@ -634,23 +638,34 @@ class PlainLines {
     uint64_t low = 0;   // white space, line breaks and binary bytes
   };
 
-  // The length of the line at `s` up to its line break, when the line is plain and the break
-  // lies before `end`; else -1. `white` gets the white-space bits of its first 64 bytes or of
-  // the whole line (line breaks and binary bytes among them). Reads up to 64 bytes past `end`
-  // (the stream's padding).
-  long length(Window& w, const unsigned char* s, const unsigned char* end, uint64_t& white) const {
-    if (!enabled_ || lineStart_[*s])
+  // True when the byte may open something as the first byte of a line.
+  bool opensAtLineStart(unsigned char b) const { return lineStart_[b]; }
+  // True when the two bytes are a pair that may open something.
+  bool isPair(unsigned char first, unsigned char second) const {
+    for (int j = 0; j < pairs_; ++j) {
+      if (first == pairFirstByte_[j] && second == pairSecondByte_[j])
+        return true;
+    }
+    return false;
+  }
+
+  // The offset from `s` of the first byte that stops a plain run: a line break, a binary byte or
+  // a byte (or pair) that may open something; -1 when it is not known before `end` or lies beyond
+  // kMaxLength. `white` gets the white-space bits of the run's first 64 bytes, or of all of
+  // them (line breaks and binary bytes among them). Reads up to 64 bytes past `end` (the stream's
+  // padding).
+  long stopAt(Window& w, const unsigned char* s, const unsigned char* end, uint64_t& white) const {
+    if (!enabled_)
       return -1;
     long off = s - w.base;
     if (w.base == nullptr || off >= w.limit || (w.stop >> off) == 0) {
       load(w, s, end);
       off = 0;
       if (w.stop == 0)
-        return longLength(s, end, white);
+        return longStopAt(s, end, white);
     }
-    const uint64_t rest = w.stop >> off;
-    const long at = __builtin_ctzll(rest);
-    if (s[at] != '\n' || at >= w.limit - off)
+    const long at = __builtin_ctzll(w.stop >> off);
+    if (at >= w.limit - off)
       return -1;
     white = w.low >> off;
     return at;
@@ -700,8 +715,8 @@ class PlainLines {
     w.low = low;
   }
 
-  // length() for a line of 64 bytes or more.
-  long longLength(const unsigned char* s, const unsigned char* end, uint64_t& white) const {
+  // stopAt() for a run of 64 bytes or more.
+  long longStopAt(const unsigned char* s, const unsigned char* end, uint64_t& white) const {
     uint64_t w = 0;
 #if defined(__SSE2__)
     // 32 bytes a round: most lines end in the first.
@@ -730,7 +745,7 @@ class PlainLines {
       if (stop != 0) {
         const long at = i + __builtin_ctz(stop);
         white = w;
-        return s[at] == '\n' && at <= kMaxLength ? at : -1;
+        return at <= kMaxLength ? at : -1;
       }
     }
     return -1;
@@ -739,19 +754,14 @@ class PlainLines {
       const unsigned char b = s[i];
       if (i < 64 && b <= 0x20)
         w |= uint64_t{1} << i;
-      if (b == '\n') {
+      bool stops = b == '\n' || b <= 0x08;
+      for (int j = 0; j < singles_; ++j)
+        stops = stops || b == singleByte_[j];
+      for (int j = 0; j < pairs_; ++j)
+        stops = stops || (b == pairFirstByte_[j] && (s + i + 1 >= end || s[i + 1] == pairSecondByte_[j]));
+      if (stops) {
         white = w;
         return i;
-      }
-      if (b <= 0x08)
-        return -1;
-      for (int j = 0; j < singles_; ++j) {
-        if (b == singleByte_[j])
-          return -1;
-      }
-      for (int j = 0; j < pairs_; ++j) {
-        if (b == pairFirstByte_[j] && (s + i + 1 >= end || s[i + 1] == pairSecondByte_[j]))
-          return -1;
       }
     }
     return -1;
@@ -820,14 +830,13 @@ inline void copyRun(const unsigned char* from, char* to, long n) {
 #endif
 }
 
-// The plain line s[0, n) as the token machine builds it with white space compressed: every run of
+// The plain run s[0, n) as the token machine builds it with white space compressed: every run of
 // white space dropped, one space where it stood between two words. `white` holds the white-space
-// bits of its first 64 bytes. Writes up to 16 bytes past the result into `out`.
+// bits of its first 64 bytes; `spaced` is 1 when what comes before ends in a word and white
+// space. Writes up to 16 bytes past the result into `out`.
 template <bool kFold>
-int squeezedLine(const unsigned char* s, long n, uint64_t white, char* out) {
+int squeezedRun(const unsigned char* s, long n, uint64_t white, unsigned spaced, char* out) {
   int o = 0;
-  // 1 when the last byte written is a word byte with white space after it.
-  unsigned spaced = 0;
   for (long c = 0; c < n; c += 64) {
     if (c != 0)
       white = whiteBits(s + c);
@@ -849,9 +858,9 @@ int squeezedLine(const unsigned char* s, long n, uint64_t white, char* out) {
   return o;
 }
 
-// The plain line s[0, n) as the token machine builds it with white space kept.
+// The plain run s[0, n) as the token machine builds it with white space kept.
 template <bool kFold>
-int copiedLine(const unsigned char* s, long n, char* out) {
+int copiedRun(const unsigned char* s, long n, char* out) {
   if (n > 0)
     copyRun<kFold>(s, out, n);
   return static_cast<int>(n);
@@ -939,6 +948,14 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
                                         singleQuoted || quoteComments, doubleSlash, slashStar,
                                         braceParenStar);
   const bool fold = table == kFoldTable.data();
+  // Whether an opener may begin with letters (a prefix, r"..."), which the token machine must see
+  // from the start of their word.
+  bool backUp = false;
+  if (generic) {
+    backUp = row->stringPrefixes != nullptr;
+    for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f)
+      backUp = backUp || classOf(static_cast<unsigned char>(f->open[0])) == kWord;
+  }
 
   // The read position, kept in registers: the unread bytes of the stream's buffer.
   SourceStream::Span input = stream.unread();
@@ -1112,6 +1129,8 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
 
   auto tokenIs = [&](char c) { return tokLen == 1 && line[lineLen] == c; };
 
+  // Set when a comment or string was skipped: the rest of its line may be plain.
+  bool resume = false;
   int32_t result = 0;
   read();
   for (;;) {
@@ -1170,42 +1189,53 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
       byte = c.byte;
       k = c.k;
       // A dropped form leaves another byte current, which is examined afresh.
-      if (dropped)
+      if (dropped) {
+        resume = true;
         continue;
+      }
     }
 
     if (k == kDelimiter) {
       // Step 2, opener dispatch. Whatever a skip leaves current goes straight to the class logic.
       switch (byte) {
         case '"':
-          if (doubleQuoted)
+          if (doubleQuoted) {
             skipTo('"', kWhite, -1);
+            resume = true;
+          }
           break;
         case '\'':
           if (singleQuoted) {
             skipTo('\'', kWhite, -1);
+            resume = true;
           } else if (quoteComments) {
             skipTo(-1, kWhite, -1);
+            resume = true;
           }
           break;
         case '/':
           if (doubleSlash && tokenIs('/')) {
             tokLen = 0;  // p and q stay
             skipTo(-1, kWhite, -1);
+            resume = true;
           }
           break;
         case '*':
           if (slashStar && tokenIs('/')) {
             tokLen = 0;
             skipBlock('*', '/');
+            resume = true;
           } else if (braceParenStar && tokenIs('(')) {
             tokLen = 0;
             skipBlock('*', ')');
+            resume = true;
           }
           break;
         case '{':
-          if (braceParenStar)
+          if (braceParenStar) {
             skipTo('}', kLineBreak, ' ');
+            resume = true;
+          }
           break;
         default:
           break;
@@ -1276,12 +1306,13 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
     p = k;
     read();
 
-    // A line break is pending and the byte after it was read: the lines from here that are
-    // plain are taken whole, each as the token machine would have built it. The loop walks the
-    // buffer itself and leaves the first byte it does not take to read() again.
-    if (p == kLineBreak && k > kBinary &&
+    // The plain runs from here are taken whole, each as the token machine would have built it:
+    // whole lines after a line break, and the rest of a line after a comment or string. The loop
+    // walks the buffer itself and leaves the first byte it does not take to read() again.
+    if ((p == kLineBreak || resume) && k > kBinary && p > kBinary && q > kBinary &&
         (!generic || (forms.kept.form == nullptr &&
                       stream.positionAt(next - 1) >= forms.kept.quietUntil))) {
+      resume = false;
       --next;
       if (k == kLineBreak)
         --lineCounter;
@@ -1289,27 +1320,91 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
       while (next != end) {
         const unsigned char* const s = next;
         uint64_t white = 0;
-        const long n = plain.length(window, s, end, white);
-        if (n < 0)
+        const long stop = p == kLineBreak && plain.opensAtLineStart(*s)
+                              ? 0
+                              : plain.stopAt(window, s, end, white);
+        if (stop < 0)
           break;
-        sink.addLine(lineNo, linePos, lineLen, line);
-        lineNo = followNo;
-        linePos = followPos;
-        if (compress) {
-          lineLen = fold ? squeezedLine<true>(s, n, white, line)
-                         : squeezedLine<false>(s, n, white, line);
-        } else {
-          lineLen = fold ? copiedLine<true>(s, n, line) : copiedLine<false>(s, n, line);
+        const bool lineBreak = s[stop] == '\n';
+        long n = stop;
+        if (!lineBreak && backUp) {
+          // A prefix or a leading letter of the opener, and the level bytes after it, are the
+          // token machine's to see: it takes over behind the last white space.
+          while (n > 0 && classOf(s[n - 1]) != kWhite)
+            --n;
         }
-        q = n == 0 ? kLineBreak : classOf(s[n - 1]);
+        if (n == 0 && !lineBreak)
+          break;
+        // A pending delimiter and the run's first byte may be a pair of the token rules.
+        if (!generic && p == kDelimiter && tokLen == 1 &&
+            plain.isPair(static_cast<unsigned char>(line[lineLen]), *s))
+          break;
+        if (p == kLineBreak) {
+          // The first byte of a line completes the pending one.
+          sink.addLine(lineNo, linePos, lineLen, line);
+          lineNo = followNo;
+          linePos = followPos;
+          lineLen = 0;
+          tokLen = 0;
+        } else if (lineLen + tokLen + n > PlainLines::kMaxLength) {
+          break;
+        }
+        const bool wholeToBreak = lineBreak && n == stop;
+        if (n != 0) {
+          // Where the run's text goes: behind the pending token, which it completes, or, for
+          // pending white space that is dropped, in its place.
+          const bool dropWhite = p == kWhite && compress;
+          const int out = dropWhite ? lineLen : lineLen + tokLen;
+          int written;
+          if (compress) {
+            const unsigned spaced =
+                (dropWhite && q == kWord) || (p == kWord && classAt(s[0]) == kWhite) ? 1u : 0u;
+            written = fold ? squeezedRun<true>(s, n, white, spaced, line + out)
+                           : squeezedRun<false>(s, n, white, spaced, line + out);
+          } else {
+            written = fold ? copiedRun<true>(s, n, line + out) : copiedRun<false>(s, n, line + out);
+          }
+          const int total = out + written;
+          const int c = classAt(s[n - 1]);
+          if (wholeToBreak) {
+            // The line break that follows completes the run's last token as well.
+            lineLen = total;
+            tokLen = 0;
+          } else {
+            // The run's last token becomes the pending one.
+            long from = n - 1;
+            if (c != kDelimiter) {
+              while (from > 0 && classAt(s[from - 1]) == c)
+                --from;
+            }
+            if (from == 0 && c == p && c != kDelimiter) {
+              tokLen += static_cast<int>(n);  // the pending token goes on; lineLen and q stay
+            } else {
+              q = from > 0 ? classAt(s[from - 1]) : p;
+              tokLen = static_cast<int>(n - from);
+              lineLen = c == kWhite && compress ? total : total - tokLen;
+            }
+          }
+          p = c;
+        }
+        if (!wholeToBreak) {
+          next = s + n;
+          break;
+        }
+        // The line break: the pending token joins the line (dropped white space aside), and the
+        // break becomes the pending token.
+        if (!(p == kWhite && compress))
+          lineLen += tokLen;
         next = s + n + 1;
         ++lineCounter;
+        nextLineStartPos = stream.positionAt(next);
         followNo = static_cast<int32_t>(lineCounter + 1u);
-        followPos = stream.positionAt(next);
+        followPos = nextLineStartPos;
         line[lineLen] = '\n';
         tokLen = 1;
+        q = p;
+        p = kLineBreak;
       }
-      nextLineStartPos = stream.positionAt(next);
       read();
     }
   }

@@ -419,9 +419,22 @@ TEST(LexerDifferentialTest, SameLinesAsTheByteAtATimeLexer) {
     const std::vector<Line> expected = lex(true, settings, language, path, expectedResult);
     const std::vector<Line> got = lex(false, settings, language, path, gotResult);
     ASSERT_EQ(gotResult, expectedResult) << "round " << round;
-    ASSERT_EQ(got.size(), expected.size()) << "round " << round;
-    for (size_t i = 0; i < got.size(); ++i)
-      ASSERT_TRUE(got[i] == expected[i]) << "round " << round << ", line " << i;
+    // The first line that differs, shown whole, with what the round read.
+    size_t i = 0;
+    while (i < got.size() && i < expected.size() && got[i] == expected[i])
+      ++i;
+    if (i < got.size() || i < expected.size()) {
+      auto show = [](const std::vector<Line>& lines, size_t at) {
+        return at < lines.size() ? std::to_string(lines[at].no) + "@" +
+                                       std::to_string(lines[at].pos) + " [" + lines[at].text + "]"
+                                 : std::string("(none)");
+      };
+      FAIL() << "round " << round << ", language " << int{language} << ", comments "
+             << int{settings.ignoreComments} << ", strings " << int{settings.ignoreStrings}
+             << ", compress " << int{settings.compressWhiteSpace} << ", line " << i
+             << "\n expected " << show(expected, i) << "\n got      " << show(got, i)
+             << "\n source [" << source << "]";
+    }
   }
   ::unlink(path.c_str());
   ::rmdir(dir.c_str());
