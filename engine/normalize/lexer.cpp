@@ -404,7 +404,7 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
       size_t n = 0;
       int level = -1;
       if ((f->flags & kFormCharLiteral) != 0) {
-        if (prefix == 0 && place.afterName)
+        if ((prefix == 0 && place.afterName) || c.at(from) != static_cast<unsigned char>(*f->open))
           continue;
         n = charLiteralAt(c, from);
       } else {
@@ -627,8 +627,12 @@ class PlainLines {
     }
   }
   // A byte that may open something only as the first byte of a line.
-  void addLineStart(unsigned char b) { lineStart_[b] = true; }
-  void disable() { enabled_ = false; }
+  void addLineStart(unsigned char b) {
+    lineStart_[b] = true;
+  }
+  void disable() {
+    enabled_ = false;
+  }
 
   // The masks of 64 bytes from `base`, kept while the lines that begin in them are taken.
   struct Window {
@@ -639,7 +643,9 @@ class PlainLines {
   };
 
   // True when the byte may open something as the first byte of a line.
-  bool opensAtLineStart(unsigned char b) const { return lineStart_[b]; }
+  bool opensAtLineStart(unsigned char b) const {
+    return lineStart_[b];
+  }
   // True when the two bytes are a pair that may open something.
   bool isPair(unsigned char first, unsigned char second) const {
     for (int j = 0; j < pairs_; ++j) {
@@ -688,7 +694,8 @@ class PlainLines {
       uint64_t a = 0;
       uint64_t b = 0;
       for (int i = 0; i < 4; ++i) {
-        a |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(_mm_cmpeq_epi8(v[i], pairFirst_[j]))))
+        a |= static_cast<uint64_t>(
+                 static_cast<unsigned>(maskOf(_mm_cmpeq_epi8(v[i], pairFirst_[j]))))
              << (16 * i);
         b |= static_cast<uint64_t>(
                  static_cast<unsigned>(maskOf(_mm_cmpeq_epi8(v[i], pairSecond_[j]))))
@@ -758,7 +765,8 @@ class PlainLines {
       for (int j = 0; j < singles_; ++j)
         stops = stops || b == singleByte_[j];
       for (int j = 0; j < pairs_; ++j)
-        stops = stops || (b == pairFirstByte_[j] && (s + i + 1 >= end || s[i + 1] == pairSecondByte_[j]));
+        stops = stops ||
+                (b == pairFirstByte_[j] && (s + i + 1 >= end || s[i + 1] == pairSecondByte_[j]));
       if (stops) {
         white = w;
         return i;
@@ -816,11 +824,16 @@ uint64_t whiteBits(const unsigned char* s) {
 }
 
 // Copies n bytes (at least 1) from `from` to `to`, upper-cased when folding, in blocks of 16:
-// up to 15 bytes past both ends are read or written.
+// up to 31 bytes past both ends are read or written.
 template <bool kFold>
 inline void copyRun(const unsigned char* from, char* to, long n) {
 #if defined(__SSE2__)
-  for (long i = 0; i < n; i += 16) {
+  // Most runs are short: the first 32 bytes are copied whatever the length.
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), kFold ? upperCased(a) : a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), kFold ? upperCased(b) : b);
+  for (long i = 32; i < n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), kFold ? upperCased(v) : v);
   }
@@ -833,7 +846,7 @@ inline void copyRun(const unsigned char* from, char* to, long n) {
 // The plain run s[0, n) as the token machine builds it with white space compressed: every run of
 // white space dropped, one space where it stood between two words. `white` holds the white-space
 // bits of its first 64 bytes; `spaced` is 1 when what comes before ends in a word and white
-// space. Writes up to 16 bytes past the result into `out`.
+// space. Writes up to 32 bytes past the result into `out`.
 template <bool kFold>
 int squeezedRun(const unsigned char* s, long n, uint64_t white, unsigned spaced, char* out) {
   int o = 0;
@@ -924,8 +937,10 @@ bool hasForm(const LanguageRow* row, uint8_t kind, const char* open) {
 
 }  // namespace
 
-int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
-                      SourceStream& stream) {
+namespace {
+
+int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+                  SourceStream& stream, bool plainRuns) {
   // Lexical switches, fixed for the whole file, from the language's row. A language of the
   // design's token rules has a switch per opener it knows; an identifier no row holds has none.
   const LanguageRow* const row = languageRow(language);
@@ -944,9 +959,9 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
       row != nullptr && row->foldCase ? kFoldTable.data() : kPlainTable.data();
 
   FormState forms(generic ? row : nullptr, comments, strings);
-  const PlainLines plain = plainLinesOf(generic ? row : nullptr, doubleQuoted,
-                                        singleQuoted || quoteComments, doubleSlash, slashStar,
-                                        braceParenStar);
+  const PlainLines plain =
+      plainLinesOf(generic ? row : nullptr, doubleQuoted, singleQuoted || quoteComments,
+                   doubleSlash, slashStar, braceParenStar);
   const bool fold = table == kFoldTable.data();
   // Whether an opener may begin with letters (a prefix, r"..."), which the token machine must see
   // from the start of their word.
@@ -1309,9 +1324,9 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
     // The plain runs from here are taken whole, each as the token machine would have built it:
     // whole lines after a line break, and the rest of a line after a comment or string. The loop
     // walks the buffer itself and leaves the first byte it does not take to read() again.
-    if ((p == kLineBreak || resume) && k > kBinary && p > kBinary && q > kBinary &&
-        (!generic || (forms.kept.form == nullptr &&
-                      stream.positionAt(next - 1) >= forms.kept.quietUntil))) {
+    if (plainRuns && (p == kLineBreak || resume) && k > kBinary && p > kBinary && q > kBinary &&
+        (!generic ||
+         (forms.kept.form == nullptr && stream.positionAt(next - 1) >= forms.kept.quietUntil))) {
       resume = false;
       --next;
       if (k == kLineBreak)
@@ -1320,9 +1335,8 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
       while (next != end) {
         const unsigned char* const s = next;
         uint64_t white = 0;
-        const long stop = p == kLineBreak && plain.opensAtLineStart(*s)
-                              ? 0
-                              : plain.stopAt(window, s, end, white);
+        const long stop =
+            p == kLineBreak && plain.opensAtLineStart(*s) ? 0 : plain.stopAt(window, s, end, white);
         if (stop < 0)
           break;
         const bool lineBreak = s[stop] == '\n';
@@ -1413,4 +1427,16 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
   // leaves its position behind; the caller then only closes it.)
   stream.setNext(next);
   return result;
+}
+
+}  // namespace
+
+int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+                      SourceStream& stream) {
+  return normalize(settings, language, sink, stream, true);
+}
+
+int32_t normalizeFileByTokens(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+                              SourceStream& stream) {
+  return normalize(settings, language, sink, stream, false);
 }

@@ -21,3 +21,8 @@ enum : int32_t {
 // and start offset of the source line on which it began. Returns 0 or a negative code above.
 int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
                       SourceStream& stream);
+
+// The same lines with every byte through the token machine, none taken as part of a plain run:
+// for the tests and benchmarks that hold the two to each other.
+int32_t normalizeFileByTokens(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+                              SourceStream& stream);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/languages.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/normalize/source_stream.h"
 
@@ -388,14 +389,79 @@ std::string randomSource(Random& random) {
   return s;
 }
 
-std::vector<Line> lex(bool byBytes, const Settings& settings, uint8_t language,
+// Source-like bytes as above, with the openers, closers and string prefixes of every row.
+std::string randomSourceOfEveryRow(Random& random) {
+  static const std::vector<std::string> pieces = [] {
+    std::vector<std::string> p = {"int", "x", "Foo_Bar$9", "  ",  "\t",   "\n",   "\r\n", " ",
+                                  "(",   ")", ";",         "\\",  "\xE4", "\x01", "a",    "9",
+                                  "=",   "$", "\n=",       "\n#", "r",    "b",    "f",    "x'"};
+    for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+      for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f) {
+        p.emplace_back(f->open);
+        if (*f->close != '\0')
+          p.emplace_back(f->close);
+      }
+    }
+    p.insert(p.end(), {"##", "==", "[[", "]]", "\"\"\"", "'''", "@\"", "<!--", "-->"});
+    return p;
+  }();
+  const uint32_t count = 1 + random.below(random.below(8) == 0 ? 2000 : 200);
+  std::string s;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (random.below(12) == 0)
+      s.append(random.below(random.below(20) == 0 ? 3300 : 70), "a \t*/-\n"[random.below(8)]);
+    else
+      s += pieces[random.below(static_cast<uint32_t>(pieces.size()))];
+  }
+  return s;
+}
+
+enum class Lexer { kByBytes, kByTokens, kShipped };
+
+std::vector<Line> lex(Lexer lexer, const Settings& settings, uint8_t language,
                       const std::string& path, int32_t& result) {
   CaptureSink sink(settings);
   SourceStream stream;
   EXPECT_TRUE(stream.open(path));
-  result = byBytes ? reference::normalizeFileByBytes(settings, language, sink, stream)
-                   : normalizeFile(settings, language, sink, stream);
+  switch (lexer) {
+    case Lexer::kByBytes:
+      result = reference::normalizeFileByBytes(settings, language, sink, stream);
+      break;
+    case Lexer::kByTokens:
+      result = normalizeFileByTokens(settings, language, sink, stream);
+      break;
+    case Lexer::kShipped:
+      result = normalizeFile(settings, language, sink, stream);
+      break;
+  }
   return sink.lines;
+}
+
+// The first line that differs, shown whole, with what the round read.
+void expectSameLines(const std::vector<Line>& expected, const std::vector<Line>& got, int round,
+                     uint8_t language, const Settings& settings, const std::string& source) {
+  size_t i = 0;
+  while (i < got.size() && i < expected.size() && got[i] == expected[i])
+    ++i;
+  if (i == got.size() && i == expected.size())
+    return;
+  auto show = [](const std::vector<Line>& lines, size_t at) {
+    return at < lines.size() ? std::to_string(lines[at].no) + "@" + std::to_string(lines[at].pos) +
+                                   " [" + lines[at].text + "]"
+                             : std::string("(none)");
+  };
+  ADD_FAILURE() << "round " << round << ", language " << int{language} << ", comments "
+                << int{settings.ignoreComments} << ", strings " << int{settings.ignoreStrings}
+                << ", compress " << int{settings.compressWhiteSpace} << ", line " << i
+                << "\n expected " << show(expected, i) << "\n got      " << show(got, i)
+                << "\n source [" << source << "]";
+}
+
+void writeFile(const std::string& path, const std::string& source) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(source.data(), 1, source.size(), f), source.size());
+  std::fclose(f);
 }
 
 TEST(LexerDifferentialTest, SameLinesAsTheByteAtATimeLexer) {
@@ -403,12 +469,9 @@ TEST(LexerDifferentialTest, SameLinesAsTheByteAtATimeLexer) {
   ASSERT_NE(::mkdtemp(dir.data()), nullptr);
   const std::string path = dir + "/f";
   Random random(20261216);
-  for (int round = 0; round < 4000; ++round) {
+  for (int round = 0; round < 4000 && !::testing::Test::HasFailure(); ++round) {
     const std::string source = randomSource(random);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(source.data(), 1, source.size(), f), source.size());
-    std::fclose(f);
+    writeFile(path, source);
     Settings settings;
     settings.ignoreComments = random.below(4) != 0;
     settings.ignoreStrings = random.below(4) != 0;
@@ -416,25 +479,41 @@ TEST(LexerDifferentialTest, SameLinesAsTheByteAtATimeLexer) {
     const auto language = static_cast<uint8_t>(kLangCpp + random.below(kLangText - kLangCpp + 1));
     int32_t expectedResult = 0;
     int32_t gotResult = 0;
-    const std::vector<Line> expected = lex(true, settings, language, path, expectedResult);
-    const std::vector<Line> got = lex(false, settings, language, path, gotResult);
+    const std::vector<Line> expected =
+        lex(Lexer::kByBytes, settings, language, path, expectedResult);
+    const std::vector<Line> got = lex(Lexer::kShipped, settings, language, path, gotResult);
     ASSERT_EQ(gotResult, expectedResult) << "round " << round;
-    // The first line that differs, shown whole, with what the round read.
-    size_t i = 0;
-    while (i < got.size() && i < expected.size() && got[i] == expected[i])
-      ++i;
-    if (i < got.size() || i < expected.size()) {
-      auto show = [](const std::vector<Line>& lines, size_t at) {
-        return at < lines.size() ? std::to_string(lines[at].no) + "@" +
-                                       std::to_string(lines[at].pos) + " [" + lines[at].text + "]"
-                                 : std::string("(none)");
-      };
-      FAIL() << "round " << round << ", language " << int{language} << ", comments "
-             << int{settings.ignoreComments} << ", strings " << int{settings.ignoreStrings}
-             << ", compress " << int{settings.compressWhiteSpace} << ", line " << i
-             << "\n expected " << show(expected, i) << "\n got      " << show(got, i)
-             << "\n source [" << source << "]";
-    }
+    expectSameLines(expected, got, round, language, settings, source);
+  }
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
+}
+
+// Every row, the design's and the listed forms: the runs taken whole from their masks give the
+// token machine's own lines, around every opener, prefix and closer any row knows.
+TEST(LexerDifferentialTest, PlainRunsGiveTheTokenMachinesLines) {
+  std::string dir = ::testing::TempDir() + "fmat_lexdiff_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string path = dir + "/f";
+  std::vector<uint8_t> languages;
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row)
+    languages.push_back(row->id);
+  Random random(20261217);
+  for (int round = 0; round < 6000 && !::testing::Test::HasFailure(); ++round) {
+    const std::string source = randomSourceOfEveryRow(random);
+    writeFile(path, source);
+    Settings settings;
+    settings.ignoreComments = random.below(4) != 0;
+    settings.ignoreStrings = random.below(4) != 0;
+    settings.compressWhiteSpace = random.below(3) != 0;
+    const uint8_t language = languages[random.below(static_cast<uint32_t>(languages.size()))];
+    int32_t expectedResult = 0;
+    int32_t gotResult = 0;
+    const std::vector<Line> expected =
+        lex(Lexer::kByTokens, settings, language, path, expectedResult);
+    const std::vector<Line> got = lex(Lexer::kShipped, settings, language, path, gotResult);
+    ASSERT_EQ(gotResult, expectedResult) << "round " << round << ", language " << int{language};
+    expectSameLines(expected, got, round, language, settings, source);
   }
   ::unlink(path.c_str());
   ::rmdir(dir.c_str());

@@ -146,6 +146,8 @@ TEST(LexerLanguages, CLikeFamily) {
        kAll,
        {{1, 0, "fn f<'a>(x:&'a str)->char{}"}}},
       {"rust character escapes", kLangRust, "c = '\\''; d = '\"';\n", kAll, {{1, 0, "c=;d=;"}}},
+      // Only a quote opens a character literal: the slash stays, the string runs to the end.
+      {"rust slash before a string", kLangRust, "(/\"'\n", kAll, {{1, 0, "(/"}}},
       {"rust raw strings",
        kLangRust,
        "s = r##\"a \"# b\"##; t = r\"\\\";\n",
