@@ -99,7 +99,8 @@ Settings defaultSettings() {
   return s;
 }
 
-void BM_Lexer(benchmark::State& state) {
+// `lexer` is normalizeFile, or normalizeFileByTokens for the figure without plain runs.
+void BM_Lexer(benchmark::State& state, decltype(&normalizeFile) lexer) {
   const Corpus& c = corpus();
   const Settings settings = defaultSettings();
   int64_t lines = 0;
@@ -110,7 +111,7 @@ void BM_Lexer(benchmark::State& state) {
       return;
     }
     CountingSink sink(settings);
-    const int32_t result = normalizeFile(settings, kLangCpp, sink, stream);
+    const int32_t result = lexer(settings, kLangCpp, sink, stream);
     benchmark::DoNotOptimize(result);
     lines = sink.lines;
   }
@@ -118,7 +119,8 @@ void BM_Lexer(benchmark::State& state) {
                           static_cast<int64_t>(c.text.size()));
   state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_Lexer)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lexer, , normalizeFile)->Name("BM_Lexer")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lexer, ByTokens, normalizeFileByTokens)->Unit(benchmark::kMillisecond);
 
 // The lexer on each language beyond the six, on its real sources where the machine has them:
 // every file of the language below the folders of $FMAT_BENCH_LANG_ROOTS (colon-separated; by
