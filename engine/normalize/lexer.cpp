@@ -880,8 +880,8 @@ int copiedRun(const unsigned char* s, long n, char* out) {
 }
 
 // The plain-line test of a file: the design's switches name the openers of its token rules; a
-// listed form stops a line at the first byte it needs that no word holds (a prefix or a leading
-// letter may stand in front of it), or at its first two bytes where both are fixed.
+// listed form stops a line at the first byte it needs that is not a letter (a prefix or leading
+// letters may stand in front of it), or at its first two bytes where both are fixed.
 PlainLines plainLinesOf(const LanguageRow* formsRow, bool doubleQuoted, bool singleQuotes,
                         bool slashes, bool slashStar, bool braceParenStar) {
   PlainLines plain;
@@ -910,8 +910,8 @@ PlainLines plainLinesOf(const LanguageRow* formsRow, bool doubleQuoted, bool sin
       return open[i] != '\0' && !(f->level != 0 && open[i] == static_cast<unsigned char>(f->level));
     };
     size_t i = 0;
-    while (open[i] != '\0' &&
-           (classOf(open[i]) == kWord || (f->level != 0 && f->minLevel == 0 && !fixed(i))))
+    while (open[i] != '\0' && (((open[i] | 0x20) >= 'a' && (open[i] | 0x20) <= 'z') ||
+                               (f->level != 0 && f->minLevel == 0 && !fixed(i))))
       ++i;
     if (open[i] == '\0') {
       plain.disable();
