@@ -663,7 +663,7 @@ class PlainLines {
   long stopAt(Window& w, const unsigned char* s, const unsigned char* end, uint64_t& white) const {
     if (!enabled_)
       return -1;
-    long off = s - w.base;
+    long off = w.base != nullptr ? s - w.base : 0;
     if (w.base == nullptr || off >= w.limit || (w.stop >> off) == 0) {
       load(w, s, end);
       off = 0;
