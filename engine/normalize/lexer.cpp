@@ -963,13 +963,22 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
       plainLinesOf(generic ? row : nullptr, doubleQuoted, singleQuoted || quoteComments,
                    doubleSlash, slashStar, braceParenStar);
   const bool fold = table == kFoldTable.data();
-  // Whether an opener may begin with letters (a prefix, r"..."), which the token machine must see
-  // from the start of their word.
+  // An opener that may begin with a word (a prefix, r"...", r#"...") is the token machine's to see
+  // from the start of that word: a plain run before it gives back its word bytes, and the level
+  // bytes of such an opener.
   bool backUp = false;
+  std::array<bool, 256> backOver{};
   if (generic) {
     backUp = row->stringPrefixes != nullptr;
-    for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f)
-      backUp = backUp || classOf(static_cast<unsigned char>(f->open[0])) == kWord;
+    for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f) {
+      if (classOf(static_cast<unsigned char>(f->open[0])) == kWord) {
+        backUp = true;
+        if (f->level != 0)
+          backOver[static_cast<unsigned char>(f->level)] = true;
+      }
+    }
+    for (int b = 0; b < 256; ++b)
+      backOver[b] = backOver[b] || classOf(b) == kWord;
   }
 
   // The read position, kept in registers: the unread bytes of the stream's buffer.
@@ -1342,9 +1351,7 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         const bool lineBreak = s[stop] == '\n';
         long n = stop;
         if (!lineBreak && backUp) {
-          // A prefix or a leading letter of the opener, and the level bytes after it, are the
-          // token machine's to see: it takes over behind the last white space.
-          while (n > 0 && classOf(s[n - 1]) != kWhite)
+          while (n > 0 && backOver[s[n - 1]])
             --n;
         }
         if (n == 0 && !lineBreak)
