@@ -99,8 +99,8 @@ Settings defaultSettings() {
   return s;
 }
 
-// `lexer` is normalizeFile, or normalizeFileByTokens for the figure without plain runs.
-void BM_Lexer(benchmark::State& state, decltype(&normalizeFile) lexer) {
+// `runs`: how plain runs are taken (none: the token machine alone).
+void BM_Lexer(benchmark::State& state, PlainRuns runs) {
   const Corpus& c = corpus();
   const Settings settings = defaultSettings();
   int64_t lines = 0;
@@ -111,7 +111,7 @@ void BM_Lexer(benchmark::State& state, decltype(&normalizeFile) lexer) {
       return;
     }
     CountingSink sink(settings);
-    const int32_t result = lexer(settings, kLangCpp, sink, stream);
+    const int32_t result = normalizeFileWith(runs, settings, kLangCpp, sink, stream);
     benchmark::DoNotOptimize(result);
     lines = sink.lines;
   }
@@ -119,8 +119,9 @@ void BM_Lexer(benchmark::State& state, decltype(&normalizeFile) lexer) {
                           static_cast<int64_t>(c.text.size()));
   state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK_CAPTURE(BM_Lexer, , normalizeFile)->Name("BM_Lexer")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lexer, ByTokens, normalizeFileByTokens)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lexer, , PlainRuns::kBest)->Name("BM_Lexer")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lexer, Baseline, PlainRuns::kBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lexer, ByTokens, PlainRuns::kNone)->Unit(benchmark::kMillisecond);
 
 // The lexer on each language beyond the six, on its real sources where the machine has them:
 // every file of the language below the folders of $FMAT_BENCH_LANG_ROOTS (colon-separated; by

@@ -6,6 +6,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Byte shuffles (SSSE3) where the processor has them, chosen when the program runs.
+#define FMAT_SHUFFLES 1
+#include <tmmintrin.h>
+#endif
 
 #include "config/languages.h"
 #include "engine/detect/ring_buffer.h"
@@ -603,6 +608,94 @@ inline unsigned char upperByte(unsigned char b) {
   return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 'a' + 'A') : b;
 }
 
+#if defined(FMAT_SHUFFLES)
+// True when the processor has the byte shuffles and bit counts the squeeze below uses.
+bool haveShuffles() {
+  static const bool have = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  return have;
+}
+
+// Word bits of the 64 bytes at `base`, looked up by nibble: a byte is a word byte when the entries
+// for its low and its high nibble share a bit.
+[[gnu::target("ssse3")]] uint64_t wordBitsShuffled(const unsigned char* base) {
+  // Bits: 1 '$' (row 2), 2 digits (row 3), 4 upper case (row 4), 8 rows 5 and 7 (letters, '_',
+  // '`' and 'p' to 'z'), 16 rows 6 and 8 to F.
+  const __m128i byLow =
+      _mm_setr_epi8(26, 30, 30, 30, 31, 30, 30, 30, 30, 30, 28, 20, 20, 20, 20, 28);
+  const __m128i byHigh = _mm_setr_epi8(0, 0, 1, 2, 4, 8, 16, 8, 16, 16, 16, 16, 16, 16, 16, 16);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  uint64_t word = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * i));
+    const __m128i low = _mm_shuffle_epi8(byLow, _mm_and_si128(v, nibble));
+    const __m128i high = _mm_shuffle_epi8(byHigh, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    const __m128i none = _mm_cmpeq_epi8(_mm_and_si128(low, high), _mm_setzero_si128());
+    word |= static_cast<uint64_t>(~static_cast<unsigned>(_mm_movemask_epi8(none)) & 0xFFFFu)
+            << (16 * i);
+  }
+  return word;
+}
+
+// For each 8-bit mask, the positions of its set bits in order: a shuffle that packs those bytes.
+struct PackTable {
+  uint64_t order[256];
+  constexpr PackTable() : order() {
+    for (int m = 0; m < 256; ++m) {
+      uint64_t o = 0;
+      int n = 0;
+      for (int b = 0; b < 8; ++b) {
+        if ((m >> b) & 1)
+          o |= static_cast<uint64_t>(b) << (8 * n++);
+      }
+      order[m] = o;
+    }
+  }
+};
+constexpr PackTable kPack;
+
+// squeezedRun() for a run of at most 64 bytes whose word bits are known: the bytes kept (the
+// non-white ones, and the last white byte before a word that follows white space after a word,
+// which becomes the space) are packed eight at a time, with no branch on the text.
+template <bool kFold>
+[[gnu::target("ssse3,popcnt")]] int squeezedRunShuffled(const unsigned char* s, long n,
+                                                        uint64_t white, uint64_t word,
+                                                        unsigned spaced, char* out) {
+  const uint64_t inRun = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+  const uint64_t w = white & inRun;
+  const uint64_t d = word & inRun;
+  const uint64_t afterWord = w & ~(w << 1) & (d << 1);  // white runs that begin after a word
+  uint64_t space = ((w + afterWord) & ~w) & d;          // words that get a space before them
+  const uint64_t nonWhite = ~w & inRun;
+  if (spaced != 0 && nonWhite != 0)
+    space |= d & (nonWhite & (~nonWhite + 1));
+  int o = 0;
+  if ((space & 1u) != 0) {
+    out[o++] = ' ';
+    space &= ~uint64_t{1};
+  }
+  const uint64_t keep = nonWhite | (space >> 1);
+  const __m128i eight = _mm_set1_epi8(8);
+  for (long i = 0; i < n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    // White space becomes a space; only a kept white byte stays.
+    v = _mm_max_epu8(v, _mm_set1_epi8(0x20));
+    if (kFold)
+      v = upperCased(v);
+    const auto k = static_cast<unsigned>(keep >> i);
+    const unsigned lowHalf = k & 0xFFu;
+    const unsigned highHalf = (k >> 8) & 0xFFu;
+    const __m128i lowOrder = _mm_cvtsi64_si128(static_cast<long long>(kPack.order[lowHalf]));
+    const __m128i highOrder =
+        _mm_add_epi8(_mm_cvtsi64_si128(static_cast<long long>(kPack.order[highHalf])), eight);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), _mm_shuffle_epi8(v, lowOrder));
+    o += __builtin_popcount(lowHalf);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + o), _mm_shuffle_epi8(v, highOrder));
+    o += __builtin_popcount(highHalf);
+  }
+  return o;
+}
+#endif
+
 class PlainLines {
  public:
   // A line longer than this goes through the token machine, which knows the length limits.
@@ -640,7 +733,16 @@ class PlainLines {
     long limit = 0;     // the bytes before the end of the buffer, at most 64
     uint64_t stop = 0;  // line breaks, binary bytes, bytes that may open, bytes past the limit
     uint64_t low = 0;   // white space, line breaks and binary bytes
+    uint64_t word = 0;  // word bytes, when the runs are squeezed by shuffles
   };
+
+  // Squeezes runs with byte shuffles, which needs the word bits of every window.
+  void useShuffles(bool on) {
+    shuffles_ = on;
+  }
+  bool shuffles() const {
+    return shuffles_;
+  }
 
   // True when the byte may open something as the first byte of a line.
   bool opensAtLineStart(unsigned char b) const {
@@ -657,23 +759,28 @@ class PlainLines {
 
   // The offset from `s` of the first byte that stops a plain run: a line break, a binary byte or
   // a byte (or pair) that may open something; -1 when it is not known before `end` or lies beyond
-  // kMaxLength. `white` gets the white-space bits of the run's first 64 bytes, or of all of
-  // them (line breaks and binary bytes among them). Reads up to 64 bytes past `end` (the stream's
-  // padding).
-  long stopAt(Window& w, const unsigned char* s, const unsigned char* end, uint64_t& white) const {
+  // kMaxLength. `white` gets the white-space bits of the run's first 64 bytes (line breaks and
+  // binary bytes among them); when `masksWhole`, the run lies in them and `word` gets its word
+  // bits (with shuffles). Reads up to 64 bytes past `end` (the stream's padding).
+  long stopAt(Window& w, const unsigned char* s, const unsigned char* end, uint64_t& white,
+              uint64_t& word, bool& masksWhole) const {
     if (!enabled_)
       return -1;
     long off = w.base != nullptr ? s - w.base : 0;
     if (w.base == nullptr || off >= w.limit || (w.stop >> off) == 0) {
       load(w, s, end);
       off = 0;
-      if (w.stop == 0)
+      if (w.stop == 0) {
+        masksWhole = false;
         return longStopAt(s, end, white);
+      }
     }
     const long at = __builtin_ctzll(w.stop >> off);
     if (at >= w.limit - off)
       return -1;
     white = w.low >> off;
+    word = w.word >> off;
+    masksWhole = true;
     return at;
   }
 
@@ -720,6 +827,10 @@ class PlainLines {
       stop |= ~uint64_t{0} << w.limit;
     w.stop = stop;
     w.low = low;
+#if defined(FMAT_SHUFFLES)
+    if (shuffles_)
+      w.word = wordBitsShuffled(base);
+#endif
   }
 
   // stopAt() for a run of 64 bytes or more.
@@ -793,6 +904,7 @@ class PlainLines {
 #endif
 
   bool enabled_ = true;
+  bool shuffles_ = false;
   int singles_ = 0;
   int pairs_ = 0;
 #if defined(__SSE2__)
@@ -940,7 +1052,8 @@ bool hasForm(const LanguageRow* row, uint8_t kind, const char* open) {
 namespace {
 
 int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
-                  SourceStream& stream, bool plainRuns) {
+                  SourceStream& stream, PlainRuns runs) {
+  const bool plainRuns = runs != PlainRuns::kNone;
   // Lexical switches, fixed for the whole file, from the language's row. A language of the
   // design's token rules has a switch per opener it knows; an identifier no row holds has none.
   const LanguageRow* const row = languageRow(language);
@@ -959,9 +1072,12 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
       row != nullptr && row->foldCase ? kFoldTable.data() : kPlainTable.data();
 
   FormState forms(generic ? row : nullptr, comments, strings);
-  const PlainLines plain =
+  PlainLines plain =
       plainLinesOf(generic ? row : nullptr, doubleQuoted, singleQuoted || quoteComments,
                    doubleSlash, slashStar, braceParenStar);
+#if defined(FMAT_SHUFFLES)
+  plain.useShuffles(runs == PlainRuns::kBest && compress && haveShuffles());
+#endif
   const bool fold = table == kFoldTable.data();
   // An opener that may begin with a word (a prefix, r"...", r#"...") is the token machine's to see
   // from the start of that word: a plain run before it gives back its word bytes, and the level
@@ -1344,8 +1460,11 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
       while (next != end) {
         const unsigned char* const s = next;
         uint64_t white = 0;
-        const long stop =
-            p == kLineBreak && plain.opensAtLineStart(*s) ? 0 : plain.stopAt(window, s, end, white);
+        uint64_t word = 0;
+        bool masksWhole = false;
+        const long stop = p == kLineBreak && plain.opensAtLineStart(*s)
+                              ? 0
+                              : plain.stopAt(window, s, end, white, word, masksWhole);
         if (stop < 0)
           break;
         const bool lineBreak = s[stop] == '\n';
@@ -1380,8 +1499,16 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
           if (compress) {
             const unsigned spaced =
                 (dropWhite && q == kWord) || (p == kWord && classAt(s[0]) == kWhite) ? 1u : 0u;
-            written = fold ? squeezedRun<true>(s, n, white, spaced, line + out)
-                           : squeezedRun<false>(s, n, white, spaced, line + out);
+#if defined(FMAT_SHUFFLES)
+            if (masksWhole && plain.shuffles()) {
+              written = fold ? squeezedRunShuffled<true>(s, n, white, word, spaced, line + out)
+                             : squeezedRunShuffled<false>(s, n, white, word, spaced, line + out);
+            } else
+#endif
+            {
+              written = fold ? squeezedRun<true>(s, n, white, spaced, line + out)
+                             : squeezedRun<false>(s, n, white, spaced, line + out);
+            }
           } else {
             written = fold ? copiedRun<true>(s, n, line + out) : copiedRun<false>(s, n, line + out);
           }
@@ -1407,6 +1534,10 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
             }
           }
           p = c;
+          // Pending white space that is dropped is never written, but the pair openers look at
+          // the pending token's first byte: it has to be white, not what a packing left there.
+          if (p == kWhite && compress)
+            line[lineLen] = ' ';
         }
         if (!wholeToBreak) {
           next = s + n;
@@ -1440,10 +1571,10 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
 
 int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
                       SourceStream& stream) {
-  return normalize(settings, language, sink, stream, true);
+  return normalize(settings, language, sink, stream, PlainRuns::kBest);
 }
 
-int32_t normalizeFileByTokens(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
-                              SourceStream& stream) {
-  return normalize(settings, language, sink, stream, false);
+int32_t normalizeFileWith(PlainRuns runs, const Settings& settings, uint8_t language,
+                          BasicRingBuffer& sink, SourceStream& stream) {
+  return normalize(settings, language, sink, stream, runs);
 }

@@ -22,7 +22,10 @@ enum : int32_t {
 int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
                       SourceStream& stream);
 
-// The same lines with every byte through the token machine, none taken as part of a plain run:
-// for the tests and benchmarks that hold the two to each other.
-int32_t normalizeFileByTokens(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
-                              SourceStream& stream);
+// How normalizeFile takes the runs of a line that hold no opener: not at all (every byte through
+// the token machine), with the instructions every processor of the platform has, or with the best
+// this processor has (what normalizeFile does). All three give the same lines; the tests and
+// benchmarks hold them to each other.
+enum class PlainRuns { kNone, kBaseline, kBest };
+int32_t normalizeFileWith(PlainRuns runs, const Settings& settings, uint8_t language,
+                          BasicRingBuffer& sink, SourceStream& stream);

@@ -416,7 +416,7 @@ std::string randomSourceOfEveryRow(Random& random) {
   return s;
 }
 
-enum class Lexer { kByBytes, kByTokens, kShipped };
+enum class Lexer { kByBytes, kByTokens, kBaseline, kShipped };
 
 std::vector<Line> lex(Lexer lexer, const Settings& settings, uint8_t language,
                       const std::string& path, int32_t& result) {
@@ -428,7 +428,10 @@ std::vector<Line> lex(Lexer lexer, const Settings& settings, uint8_t language,
       result = reference::normalizeFileByBytes(settings, language, sink, stream);
       break;
     case Lexer::kByTokens:
-      result = normalizeFileByTokens(settings, language, sink, stream);
+      result = normalizeFileWith(PlainRuns::kNone, settings, language, sink, stream);
+      break;
+    case Lexer::kBaseline:
+      result = normalizeFileWith(PlainRuns::kBaseline, settings, language, sink, stream);
       break;
     case Lexer::kShipped:
       result = normalizeFile(settings, language, sink, stream);
@@ -511,9 +514,12 @@ TEST(LexerDifferentialTest, PlainRunsGiveTheTokenMachinesLines) {
     int32_t gotResult = 0;
     const std::vector<Line> expected =
         lex(Lexer::kByTokens, settings, language, path, expectedResult);
-    const std::vector<Line> got = lex(Lexer::kShipped, settings, language, path, gotResult);
-    ASSERT_EQ(gotResult, expectedResult) << "round " << round << ", language " << int{language};
-    expectSameLines(expected, got, round, language, settings, source);
+    // Both ways of taking plain runs: the one of every processor, and this processor's best.
+    for (const Lexer lexer : {Lexer::kBaseline, Lexer::kShipped}) {
+      const std::vector<Line> got = lex(lexer, settings, language, path, gotResult);
+      ASSERT_EQ(gotResult, expectedResult) << "round " << round << ", language " << int{language};
+      expectSameLines(expected, got, round, language, settings, source);
+    }
   }
   ::unlink(path.c_str());
   ::rmdir(dir.c_str());
