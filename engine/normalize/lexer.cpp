@@ -604,7 +604,7 @@ constexpr std::array<uint8_t, 256> kWordWhite = [] {
   return t;
 }();
 
-inline unsigned char upperByte(unsigned char b) {
+[[maybe_unused]] inline unsigned char upperByte(unsigned char b) {
   return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 'a' + 'A') : b;
 }
 
