@@ -72,7 +72,7 @@ void FileScanner::walkFolder(Pass pass, const std::string& pattern, const std::s
   Entries entries;
   if (pass == Pass::kFiles) {
     list(dir, pattern, entries);
-    examineFiles(dir, entries, pattern);
+    examineFiles(dir, entries, pattern, true);
     return;
   }
   // Subfolders are found whatever the user's pattern; the pattern applies to files only.
@@ -81,13 +81,42 @@ void FileScanner::walkFolder(Pass pass, const std::string& pattern, const std::s
   const bool known = platform::folderId(dir, id);
   if (known)
     descentPath.push_back(id);
-  walkSubfolders(pattern, dir, entries);
+  // The tree is listed first, so that the read-ahead goes on from one folder's files to the next
+  // folders' while the walk still examines the first: planned a folder at a time, every worker
+  // would wait at each folder for the walk to catch up.
+  std::vector<Listed> order;
+  walkSubfolders(dir, entries, order);
   if (known)
     descentPath.pop_back();
+
+  // The folders [0, planned) are planned; `ahead` files of them lie after the folder examined.
+  const size_t wanted = std::max<size_t>(64, 16 * size_t{helperThreads(cfg)});
+  std::vector<size_t> plannedIn(order.size(), 0);
+  size_t planned = 0;
+  size_t ahead = 0;
+  readAhead.plan({});
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (searchState.reporter.isCancelled())
+      return;
+    if (planned > i)
+      ahead -= plannedIn[i];
+    while (planned < order.size() && (planned <= i || ahead < wanted)) {
+      std::vector<const std::string*> names;
+      std::vector<ReadAhead::Planned> files;
+      bool matched = false;
+      filesToExamine(order[planned].folder, order[planned].entries, pattern, names, files, matched);
+      plannedIn[planned] = files.size();
+      if (planned > i)
+        ahead += files.size();
+      readAhead.planMore(std::move(files));
+      ++planned;
+    }
+    examineFiles(order[i].folder, order[i].entries, pattern, false);
+  }
 }
 
-void FileScanner::walkSubfolders(const std::string& pattern, const std::string& folder,
-                                 const Entries& entries) {
+void FileScanner::walkSubfolders(const std::string& folder, const Entries& entries,
+                                 std::vector<Listed>& order) {
   for (const platform::FolderEntry& entry : entries) {
     if (searchState.reporter.isCancelled())
       return;
@@ -95,11 +124,11 @@ void FileScanner::walkSubfolders(const std::string& pattern, const std::string& 
       continue;
     if (ignoreRules.active() && ignoreRules.skips(folder + entry.name, true))
       continue;
-    descend(pattern, folder + entry.name + '/');
+    descend(folder + entry.name + '/', order);
   }
 }
 
-void FileScanner::descend(const std::string& pattern, const std::string& folder) {
+void FileScanner::descend(const std::string& folder, std::vector<Listed>& order) {
   platform::FileId id;
   const bool known = platform::folderId(folder, id);
   // Links are followed, so a link to a folder that is being walked (a parent, or the start of a
@@ -111,31 +140,28 @@ void FileScanner::descend(const std::string& pattern, const std::string& folder)
   list(folder, "*", entries);
   if (known)
     descentPath.push_back(id);
-  walkSubfolders(pattern, folder, entries);
+  walkSubfolders(folder, entries, order);
   if (known)
     descentPath.pop_back();
-  examineFiles(folder, entries, pattern);
+  order.push_back({folder, std::move(entries)});
 }
 
-void FileScanner::examineFiles(const std::string& folder, const Entries& entries,
-                               const std::string& pattern) {
+void FileScanner::filesToExamine(const std::string& folder, const Entries& entries,
+                                 const std::string& pattern, std::vector<const std::string*>& names,
+                                 std::vector<ReadAhead::Planned>& planned, bool& matched) const {
   // Each file is examined at most once per search, but a folder asked for again with another
   // pattern (the shell expands lib/*.c into one path per file) still yields the files that only
   // the new pattern matches.
-  std::vector<std::string>& requests = searchState.scannedFolders[folder];
-  const size_t earlier = requests.size();
-  requests.push_back(pattern);
-  const auto examinedBefore = [&requests, earlier](const std::string& name) {
-    return std::any_of(requests.begin(), requests.begin() + earlier,
+  const auto requests = searchState.scannedFolders.find(folder);
+  const auto examinedBefore = [&](const std::string& name) {
+    return requests != searchState.scannedFolders.end() &&
+           std::any_of(requests->second.begin(), requests->second.end(),
                        [&name](const std::string& p) { return platform::wildcardMatch(p, name); });
   };
-
-  std::vector<const std::string*> names;
-  std::vector<ReadAhead::Planned> planned;
   for (const platform::FolderEntry& entry : entries) {
     if (isDotEntry(entry.name) || !platform::wildcardMatch(pattern, entry.name))
       continue;
-    foundAny = true;
+    matched = true;
     if (entry.isFolder || examinedBefore(entry.name) || isReportFile(folder + entry.name))
       continue;
     // Ignored files are not examined, not counted and not read ahead.
@@ -147,7 +173,20 @@ void FileScanner::examineFiles(const std::string& folder, const Entries& entries
     if (language != kLangNone)
       planned.push_back({std::move(path), language});
   }
-  readAhead.plan(std::move(planned));
+}
+
+void FileScanner::examineFiles(const std::string& folder, const Entries& entries,
+                               const std::string& pattern, bool plan) {
+  std::vector<const std::string*> names;
+  std::vector<ReadAhead::Planned> planned;
+  bool matched = false;
+  filesToExamine(folder, entries, pattern, names, planned, matched);
+  foundAny = foundAny || matched;
+  std::vector<std::string>& requests = searchState.scannedFolders[folder];
+  const size_t earlier = requests.size();
+  requests.push_back(pattern);
+  if (plan)
+    readAhead.plan(std::move(planned));
 
   Reporter& reporter = searchState.reporter;
   for (const std::string* name : names) {

@@ -25,14 +25,30 @@ class FileScanner : public CfgUser {
   // unreadable for the current search path.
   void list(const std::string& folder, const std::string& pattern, Entries& entries);
   void walkFolder(Pass pass, const std::string& pattern, const std::string& folder);
-  // The folder pass below `folder` (ends in '/'), whose entries are `entries`.
-  void walkSubfolders(const std::string& pattern, const std::string& folder,
-                      const Entries& entries);
-  // Walks the subfolder `folder` (ends in '/'): first everything below it, then its own files.
-  void descend(const std::string& pattern, const std::string& folder);
-  // The file pass of `folder`: hands the files among `entries` whose names match `pattern` to
-  // examineFile, except those an earlier file pass of the folder took and the report file.
-  void examineFiles(const std::string& folder, const Entries& entries, const std::string& pattern);
+  // A folder whose files are examined, with its listing.
+  struct Listed {
+    std::string folder;
+    Entries entries;
+  };
+  // Lists the subfolders of `folder` (ends in '/'), whose entries are `entries`, and everything
+  // below them into `order`, each folder after those below it: the order their files are examined
+  // in.
+  void walkSubfolders(const std::string& folder, const Entries& entries,
+                      std::vector<Listed>& order);
+  // Lists the subfolder `folder` (ends in '/') and everything below it into `order`.
+  void descend(const std::string& folder, std::vector<Listed>& order);
+  // The files among `entries` whose names match `pattern` that the file pass of `folder` hands to
+  // examineFile: not one an earlier file pass of the folder took, nor the report file, nor one
+  // the ignore rules skip. `planned` gets those the reader will read, with their language.
+  // `matched`: whether any entry matches the pattern. REQUIRES: the pass has not been counted in
+  // the folder's requests yet.
+  void filesToExamine(const std::string& folder, const Entries& entries, const std::string& pattern,
+                      std::vector<const std::string*>& names,
+                      std::vector<ReadAhead::Planned>& planned, bool& matched) const;
+  // The file pass of `folder`. `plan`: the read-ahead is to take the folder's files as its whole
+  // plan (else the walk has planned them).
+  void examineFiles(const std::string& folder, const Entries& entries, const std::string& pattern,
+                    bool plan);
   bool isReportFile(const std::string& path) const;
 
   // Identities of the folders from the search path's folder down to the one being walked.

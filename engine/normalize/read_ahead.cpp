@@ -75,6 +75,15 @@ void ReadAhead::plan(std::vector<Planned> files) {
   {
     std::lock_guard lock(mutex_);
     dropFront(jobs_.size());
+  }
+  planMore(std::move(files));
+}
+
+void ReadAhead::planMore(std::vector<Planned> files) {
+  if (workers_.empty() || files.empty())
+    return;
+  {
+    std::lock_guard lock(mutex_);
     for (Planned& f : files)
       jobs_.push_back(Job{std::move(f), nextId_++, false, false, {}});
   }

@@ -61,6 +61,8 @@ class ReadAhead {
 
   // Replaces whatever was planned and not yet taken with `files`, in the order they are expected.
   void plan(std::vector<Planned> files);
+  // Adds `files` behind those planned, expected after them.
+  void planMore(std::vector<Planned> files);
   // The result for the file, when it was planned (earlier planned files are dropped); false when
   // it was not, or no worker has begun it (the caller reads the file itself then). Throws
   // what reading the file threw.

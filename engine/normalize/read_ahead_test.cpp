@@ -64,7 +64,10 @@ TEST_F(ReadAheadTest, TakesPlannedFilesInOrderAndPassesOverSkippedOnes) {
     SCOPED_TRACE(threads);
     ReadAhead readAhead(settings, threads);
     EXPECT_EQ(ReadAhead::current(), &readAhead);
-    readAhead.plan(plan);
+    // Planned in three pieces, as the walk plans folder after folder.
+    readAhead.plan({plan.begin(), plan.begin() + 10});
+    readAhead.planMore({plan.begin() + 10, plan.begin() + 20});
+    readAhead.planMore({plan.begin() + 20, plan.end()});
     for (int i = 0; i < 30; ++i) {
       if (i % 4 == 1)
         continue;  // excluded by the walk after all: dropped when a later file is taken
