@@ -33,7 +33,14 @@ std::string ExcerptReadAhead::take(size_t i) {
     lock.unlock();
     return groupExcerpt(*groups_[i]);
   }
-  changed_.wait(lock, [this] { return slots_.front().done; });
+  // While a worker quotes this group, the writer quotes the next one no one has begun, rather
+  // than wait: with few processors the writer is the second quoter.
+  while (!slots_.front().done) {
+    if (mayStartNext())
+      quoteNext(lock);
+    else
+      changed_.wait(lock);
+  }
   Slot slot = std::move(slots_.front());
   slots_.pop_front();
   ++base_;
@@ -49,28 +56,32 @@ bool ExcerptReadAhead::mayStartNext() const {
   return next_ < groups_.size() && next_ - base_ < kMaxGroupsAhead && bytesAhead_ < kMaxBytesAhead;
 }
 
+void ExcerptReadAhead::quoteNext(std::unique_lock<std::mutex>& lock) {
+  const size_t i = next_++;
+  slots_.emplace_back();
+  lock.unlock();
+  Slot result;
+  try {
+    result.text = groupExcerpt(*groups_[i]);
+  } catch (...) {
+    result.text.clear();
+    result.error = std::current_exception();
+  }
+  lock.lock();
+  // Slots are only ever taken from the front once done, so slot i is still in place.
+  Slot& slot = slots_[i - base_];
+  bytesAhead_ += result.text.size();
+  slot = std::move(result);
+  slot.done = true;
+  changed_.notify_all();
+}
+
 void ExcerptReadAhead::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || mayStartNext(); });
     if (stopping_)
       return;
-    const size_t i = next_++;
-    slots_.emplace_back();
-    lock.unlock();
-    Slot result;
-    try {
-      result.text = groupExcerpt(*groups_[i]);
-    } catch (...) {
-      result.text.clear();
-      result.error = std::current_exception();
-    }
-    lock.lock();
-    // Slots are only ever taken from the front once done, so slot i is still in place.
-    Slot& slot = slots_[i - base_];
-    bytesAhead_ += result.text.size();
-    slot = std::move(result);
-    slot.done = true;
-    changed_.notify_all();
+    quoteNext(lock);
   }
 }

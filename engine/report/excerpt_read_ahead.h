@@ -45,6 +45,9 @@ class ExcerptReadAhead {
 
   void work();
   bool mayStartNext() const;
+  // Begins the next group no one has begun and quotes it into its slot. REQUIRES: `lock` holds
+  // the mutex and mayStartNext(); it holds it again on return.
+  void quoteNext(std::unique_lock<std::mutex>& lock);
 
   const std::vector<const DupInfo*>& groups_;
   std::mutex mutex_;
