@@ -434,17 +434,18 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
 // Drops the form that opened at the byte last read (its opener `length` bytes long) and leaves
 // current the byte that stands for it: a line break when it spanned lines, a space for a comment,
 // else the byte after it; or the byte that stopped it (a line break, a binary byte, the end).
-void dropForm(Cursor& c, const Opened& o) {
+// True when the current byte is one read from the input, not one standing for the form.
+bool dropForm(Cursor& c, const Opened& o) {
   const LexForm& f = *o.form;
   c.next += o.length - 1;
   if (f.close[0] == '\0') {
     skipLine(c);
     c.read();
-    return;
+    return true;
   }
   if ((f.flags & kFormCharLiteral) != 0) {
     c.read();
-    return;
+    return true;
   }
   const Skipped s = skipForm(c, f, o.level);
   if (!s.closed) {
@@ -456,12 +457,15 @@ void dropForm(Cursor& c, const Opened& o) {
   } else if (s.spanned) {
     c.byte = '\n';
     c.k = kLineBreak;
+    return false;
   } else if (f.kind == kFormComment) {
     c.byte = ' ';
     c.k = kWhite;
+    return false;
   } else {
     c.read();
   }
+  return true;
 }
 
 // A form kept in the line (comments with -m, strings with -g): its bytes are read as text, but
@@ -543,6 +547,18 @@ struct FormState {
   int64_t startPos = 0;  // where the file's first line begins
 };
 
+// Where a byte that begins a token stands, from the pending token (its class p).
+Place placeOf(int p, const char* pending, int tokLen, bool lineStart) {
+  const unsigned char first = tokLen != 0 ? static_cast<unsigned char>(pending[0]) : 0;
+  Place place;
+  place.wordStart = p == kWhite || p == kLineBreak ||
+                    (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
+  place.afterName = p == kWord && tokLen != 0;
+  place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
+  place.lineStart = lineStart;
+  return place;
+}
+
 // Looks at the current byte, one that may begin a token, for the listed forms: an opener, or
 // inside a kept form its closer. `pending` is the pending token. True when a form was dropped
 // and another byte is current.
@@ -561,14 +577,7 @@ struct FormState {
   }
   if (!s.opens[static_cast<unsigned>(c.byte)])
     return false;
-  const unsigned char first = tokLen != 0 ? static_cast<unsigned char>(pending[0]) : 0;
-  Place place;
-  place.wordStart = p == kWhite || p == kLineBreak ||
-                    (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
-  place.afterName = p == kWord && tokLen != 0;
-  place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
-  place.lineStart = lineStart;
-  const Opened o = findOpener(c, *s.row, place);
+  const Opened o = findOpener(c, *s.row, placeOf(p, pending, tokLen, lineStart));
   if (o.form == nullptr)
     return false;
   if (o.form->kind == kFormComment ? s.dropComments : s.dropStrings) {
@@ -1271,6 +1280,8 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
 
   // Set when a comment or string was skipped: the rest of its line may be plain.
   bool resume = false;
+  // Set when the plain runs leave a current byte that no read gave (one standing for a form).
+  bool currentKept = false;
   int32_t result = 0;
   read();
   for (;;) {
@@ -1457,6 +1468,51 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
       if (k == kLineBreak)
         --lineCounter;
       PlainLines::Window window;
+      // Drops the form that opens at `at` (a stop of the plain run, the pending token complete),
+      // when one opens there and is dropped; false, with nothing changed but where the buffer
+      // lies, when none does. After a drop the loop goes on at the byte after the form, unless
+      // that byte stands for the form or ends the input (stoppedByForm: it is current then).
+      bool stoppedByForm = false;
+      auto dropInLoop = [&](const unsigned char* at) {
+        const unsigned e = table[*at + 1u];
+        const int atClass = static_cast<int>(e >> 8);
+        const int atByte = static_cast<int>(e & 0xFFu);
+        const int64_t atPos = stream.positionAt(at);
+        if ((atClass != kDelimiter && atClass != kWord) || !forms.opens[atByte] ||
+            forms.kept.form != nullptr || atPos < forms.kept.quietUntil)
+          return false;
+        const uint32_t generation = stream.generation();
+        Cursor c{stream, table, at + 1, end, lineCounter, nextLineStartPos, atByte, atClass};
+        const Opened o =
+            findOpener(c, *row, placeOf(p, line + lineLen, tokLen, atPos == forms.startPos));
+        bool dropped = false;
+        bool real = true;
+        if (o.form != nullptr && (o.form->kind == kFormComment ? comments : strings)) {
+          real = dropForm(c, o);
+          dropped = true;
+        }
+        if (stream.generation() != generation)
+          window = PlainLines::Window();
+        end = c.end;
+        if (!dropped) {
+          next = c.next - 1;  // the same byte, where the buffer now holds it
+          return false;
+        }
+        next = c.next;
+        lineCounter = c.lineCounter;
+        nextLineStartPos = c.nextLineStartPos;
+        byte = c.byte;
+        k = c.k;
+        if (!real || k <= kBinary) {
+          stoppedByForm = true;
+          return true;
+        }
+        // Not read after all: the loop takes the byte from here.
+        --next;
+        if (k == kLineBreak)
+          --lineCounter;
+        return true;
+      };
       while (next != end) {
         const unsigned char* const s = next;
         uint64_t white = 0;
@@ -1541,7 +1597,16 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         }
         if (!wholeToBreak) {
           next = s + n;
-          break;
+          // A comment or string of the listed forms that opens here and is dropped is passed
+          // over in the loop, as formStep() would: the pending token stays, and the byte after
+          // it is looked at afresh.
+          if (!generic || p == kLineBreak || !dropInLoop(next))
+            break;
+          if (stoppedByForm) {
+            currentKept = true;
+            break;
+          }
+          continue;
         }
         // The line break: the pending token joins the line (dropped white space aside), and the
         // break becomes the pending token.
@@ -1557,7 +1622,12 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         q = p;
         p = kLineBreak;
       }
-      read();
+      if (currentKept) {
+        currentKept = false;
+        resume = true;
+      } else {
+        read();
+      }
     }
   }
 

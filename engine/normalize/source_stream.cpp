@@ -70,6 +70,7 @@ SourceStream::Span SourceStream::fill() {
 SourceStream::Span SourceStream::extend(const unsigned char* next) {
   if (buf_ == nullptr)
     return {next, next};
+  ++generation_;
   const unsigned char* from = next > buf_ ? next - 1 : next;
   const size_t keep = static_cast<size_t>(buf_ + len_ - from);
   const size_t dropped = static_cast<size_t>(from - buf_);
@@ -95,6 +96,7 @@ SourceStream::Span SourceStream::extend(const unsigned char* next) {
 
 bool SourceStream::load() {
   // Called only when the buffer is used up; position() stays right across the load.
+  ++generation_;
   base_ += static_cast<int64_t>(len_);
   pos_ = 0;
   len_ = 0;

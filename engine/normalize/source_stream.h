@@ -49,6 +49,9 @@ class SourceStream {
   // Bytes past the end of a span that may be read (their values mean nothing), so that a loop
   // can load a whole block of 16 bytes where fewer are left.
   static constexpr size_t kReadPadding = 64;
+  // Counts the times the buffer's bytes were replaced or moved (fill, extend): what a loop learnt
+  // about the bytes at an address holds while the count stays.
+  uint32_t generation() const { return generation_; }
   // The offset of a byte of the current span (or of its end).
   int64_t positionAt(const unsigned char* at) const {
     return base_ + static_cast<int64_t>(at - buf_);
@@ -66,4 +69,5 @@ class SourceStream {
   size_t len_ = 0;
   int64_t base_ = 0;  // file offset of buf_[0]
   bool atEnd_ = false;
+  uint32_t generation_ = 0;
 };
