@@ -781,7 +781,7 @@ class PlainLines {
       off = 0;
       if (w.stop == 0) {
         masksWhole = false;
-        return longStopAt(s, end, white);
+        return longStopAt(w, s, end, white);
       }
     }
     const long at = __builtin_ctzll(w.stop >> off);
@@ -842,58 +842,19 @@ class PlainLines {
 #endif
   }
 
-  // stopAt() for a run of 64 bytes or more.
-  long longStopAt(const unsigned char* s, const unsigned char* end, uint64_t& white) const {
-    uint64_t w = 0;
-#if defined(__SSE2__)
-    // 32 bytes a round: most lines end in the first.
-    for (long i = 0; i <= kMaxLength; i += 32) {
-      const long left = end - s - i;
-      if (left <= 0)
-        return -1;
-      const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-      const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
-      const auto low = static_cast<uint32_t>(maskOf(lowBytes(v0))) |
-                       static_cast<uint32_t>(maskOf(lowBytes(v1))) << 16;
-      uint32_t stop = static_cast<uint32_t>(maskOf(stopBytes(v0))) |
-                      static_cast<uint32_t>(maskOf(stopBytes(v1))) << 16;
-      for (int j = 0; j < pairs_; ++j) {
-        const uint32_t a = static_cast<uint32_t>(maskOf(_mm_cmpeq_epi8(v0, pairFirst_[j]))) |
-                           static_cast<uint32_t>(maskOf(_mm_cmpeq_epi8(v1, pairFirst_[j]))) << 16;
-        const uint32_t b = static_cast<uint32_t>(maskOf(_mm_cmpeq_epi8(v0, pairSecond_[j]))) |
-                           static_cast<uint32_t>(maskOf(_mm_cmpeq_epi8(v1, pairSecond_[j]))) << 16;
-        // A first byte at the round's end may begin a pair: it stops the line too.
-        stop |= a & ((b >> 1) | 0x80000000u);
-      }
-      if (i < 64)
-        w |= static_cast<uint64_t>(low) << i;
-      if (left < 32)
-        stop &= (uint32_t{1} << left) - 1u;
-      if (stop != 0) {
-        const long at = i + __builtin_ctz(stop);
-        white = w;
-        return at <= kMaxLength ? at : -1;
+  // stopAt() for a run of 64 bytes or more, whose first window holds no stop: window after window.
+  long longStopAt(const Window& first, const unsigned char* s, const unsigned char* end,
+                  uint64_t& white) const {
+    white = first.low;
+    Window w;
+    for (long i = 64; i <= kMaxLength && i < end - s; i += 64) {
+      load(w, s + i, end);
+      if (w.stop != 0) {
+        const long at = i + __builtin_ctzll(w.stop);
+        return at < i + w.limit && at <= kMaxLength ? at : -1;
       }
     }
     return -1;
-#else
-    for (long i = 0; i <= kMaxLength && s + i < end; ++i) {
-      const unsigned char b = s[i];
-      if (i < 64 && b <= 0x20)
-        w |= uint64_t{1} << i;
-      bool stops = b == '\n' || b <= 0x08;
-      for (int j = 0; j < singles_; ++j)
-        stops = stops || b == singleByte_[j];
-      for (int j = 0; j < pairs_; ++j)
-        stops = stops ||
-                (b == pairFirstByte_[j] && (s + i + 1 >= end || s[i + 1] == pairSecondByte_[j]));
-      if (stops) {
-        white = w;
-        return i;
-      }
-    }
-    return -1;
-#endif
   }
 
   static constexpr int kMax = 8;
