@@ -521,14 +521,29 @@ void keptStep(Cursor& c, Kept& kept, int64_t at, bool lineStart) {
   kept.quietUntil = at + static_cast<int64_t>(n);
 }
 
+// A form that quickDrop() may drop: its opener and closer plain text of at most four bytes, and
+// at most escapes and line spans among its properties.
+bool isQuick(const LexForm& f) {
+  return f.level == 0 && (f.flags & ~(kFormBackslash | kFormLines)) == 0 &&
+         std::strlen(f.open) <= 4 && std::strlen(f.close) <= 4;
+}
+
 // The listed forms of one file: the bytes at which one may open, and the one kept in the line.
 struct FormState {
   FormState(const LanguageRow* row, bool comments, bool strings)
       : row(row), dropComments(comments), dropStrings(strings) {
     if (row == nullptr)
       return;
-    for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f)
-      opens[static_cast<unsigned char>(f->open[0])] = true;
+    quickFrom.fill(kNoQuick);
+    for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f) {
+      const auto b = static_cast<unsigned char>(f->open[0]);
+      opens[b] = true;
+      const auto index = static_cast<size_t>(f - row->forms);
+      if (quickFrom[b] == kNoQuick && classOf(b) == kDelimiter && index < 32)
+        quickFrom[b] = static_cast<uint8_t>(index);
+      if (index < 32 && isQuick(*f) && (f->kind == kFormComment ? comments : strings))
+        quickForms |= uint32_t{1} << index;
+    }
     for (const char* p = row->stringPrefixes; p != nullptr && *p != '\0'; ++p) {
       if (*p != '?' && p[-1] == '?') {
         const auto b = static_cast<unsigned char>(*p);
@@ -543,9 +558,99 @@ struct FormState {
   bool dropComments;
   bool dropStrings;
   std::array<bool, 256> opens{};
+  // Per delimiter byte, the first form (its index in the row) whose opener begins with it, or
+  // kNoQuick; and per form, whether quickDrop() may drop it.
+  static constexpr uint8_t kNoQuick = 0xFF;
+  std::array<uint8_t, 256> quickFrom{};
+  uint32_t quickForms = 0;
   Kept kept;
   int64_t startPos = 0;  // where the file's first line begins
 };
+
+// Drops the form that opens at the delimiter `at`, when it is a dropped one that ends on its line
+// within the buffer, as findOpener() and dropForm() would, without the Cursor: most strings and
+// comments of most code. Returns where the line goes on: the byte after the form (for a comment
+// with a closer, which stands as a space, `comment` is set), or the line break that ends it.
+// nullptr when the general path has to look: nothing opens, the form is another kind, it spans
+// lines, it meets a binary byte or the buffer's end.
+const unsigned char* quickDrop(const FormState& s, const unsigned char* at,
+                               const unsigned char* end, bool& comment) {
+  const unsigned b = *at;
+  if (s.quickFrom[b] == FormState::kNoQuick)
+    return nullptr;
+  const LexForm* const forms = s.row->forms;
+  for (const LexForm* f = forms + s.quickFrom[b]; f->kind != kFormEnd; ++f) {
+    if (static_cast<unsigned char>(f->open[0]) != b)
+      continue;
+    const auto index = static_cast<unsigned>(f - forms);
+    if (index >= 32 || (s.quickForms >> index & 1u) == 0)
+      return nullptr;
+    const unsigned char* i = at + 1;
+    const char* o = f->open + 1;
+    for (; *o != '\0' && i != end && *i == static_cast<unsigned char>(*o); ++o, ++i) {
+    }
+    if (*o != '\0') {
+      if (i == end)
+        return nullptr;
+      continue;
+    }
+    const bool escapes = (f->flags & kFormBackslash) != 0;
+    const auto closeFirst = static_cast<unsigned char>(f->close[0]);
+    for (;;) {
+#if defined(__SSE2__)
+      {
+        const __m128i closer =
+            _mm_set1_epi8(static_cast<char>(closeFirst != 0 ? closeFirst : '\n'));
+        const __m128i escape = _mm_set1_epi8(escapes ? '\\' : '\n');
+        while (end - i >= 16) {
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i));
+          const int bits = maskOf(_mm_or_si128(
+              lineEndBytes(v), _mm_or_si128(_mm_cmpeq_epi8(v, closer), _mm_cmpeq_epi8(v, escape))));
+          if (bits != 0) {
+            i += __builtin_ctz(static_cast<unsigned>(bits));
+            break;
+          }
+          i += 16;
+        }
+      }
+#endif
+      if (i == end)
+        return nullptr;
+      const unsigned c = *i;
+      if (c == '\n')
+        return (f->flags & kFormLines) != 0 && closeFirst != 0 ? nullptr : i;
+      if (c <= 0x08)
+        return nullptr;
+      if (closeFirst == 0) {
+        ++i;
+        continue;
+      }
+      if (escapes && c == '\\') {
+        if (end - i < 2 || i[1] == '\n' || i[1] <= 0x08)
+          return nullptr;
+        i += 2;
+        continue;
+      }
+      if (c == closeFirst) {
+        const unsigned char* j = i + 1;
+        const char* t = f->close + 1;
+        for (; *t != '\0' && j != end && *j == static_cast<unsigned char>(*t); ++t, ++j) {
+        }
+        if (*t == '\0') {
+          if (f->kind == kFormComment) {
+            comment = true;
+            return j;
+          }
+          return j != end && classOf(*j) > kBinary ? j : nullptr;
+        }
+        if (j == end)
+          return nullptr;
+      }
+      ++i;
+    }
+  }
+  return nullptr;
+}
 
 // Where a byte that begins a token stands, from the pending token (its class p).
 Place placeOf(int p, const char* pending, int tokLen, bool lineStart) {
@@ -1442,6 +1547,16 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         if ((atClass != kDelimiter && atClass != kWord) || !forms.opens[atByte] ||
             forms.kept.form != nullptr || atPos < forms.kept.quietUntil)
           return false;
+        bool comment = false;
+        if (const unsigned char* const to = quickDrop(forms, at, end, comment)) {
+          next = to;
+          if (comment) {
+            byte = ' ';
+            k = kWhite;
+            stoppedByForm = true;
+          }
+          return true;
+        }
         const uint32_t generation = stream.generation();
         Cursor c{stream, table, at + 1, end, lineCounter, nextLineStartPos, atByte, atClass};
         const Opened o =
