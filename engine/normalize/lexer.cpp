@@ -544,6 +544,9 @@ struct FormState {
       if (index < 32 && isQuick(*f) && (f->kind == kFormComment ? comments : strings))
         quickForms |= uint32_t{1} << index;
     }
+    quickPrefixes = row->stringPrefixes != nullptr;
+    for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f)
+      quickPrefixes = quickPrefixes && classOf(static_cast<unsigned char>(f->open[0])) != kWord;
     for (const char* p = row->stringPrefixes; p != nullptr && *p != '\0'; ++p) {
       if (*p != '?' && p[-1] == '?') {
         const auto b = static_cast<unsigned char>(*p);
@@ -563,24 +566,57 @@ struct FormState {
   static constexpr uint8_t kNoQuick = 0xFF;
   std::array<uint8_t, 256> quickFrom{};
   uint32_t quickForms = 0;
+  bool quickPrefixes = false;  // the row has string prefixes and no opener that begins a word
   Kept kept;
   int64_t startPos = 0;  // where the file's first line begins
 };
 
-// Drops the form that opens at the delimiter `at`, when it is a dropped one that ends on its line
-// within the buffer, as findOpener() and dropForm() would, without the Cursor: most strings and
-// comments of most code. Returns where the line goes on: the byte after the form (for a comment
-// with a closer, which stands as a space, `comment` is set), or the line break that ends it.
-// nullptr when the general path has to look: nothing opens, the form is another kind, it spans
-// lines, it meets a binary byte or the buffer's end.
+// Whether the `n` letters at `at`, in any case, are one of the string prefixes listed.
+bool isPrefix(const char* prefixes, const unsigned char* at, long n) {
+  for (const char* p = prefixes; *p != '\0'; ++p) {
+    if (p[0] != '?' || p[1] == '\0')
+      continue;
+    long i = 0;
+    while (i < n && p[1 + i] == static_cast<char>(at[i] & ~0x20))
+      ++i;
+    if (i == n && p[1 + n] == '?')
+      return true;
+  }
+  return false;
+}
+
+inline bool isLetter(unsigned b) {
+  return (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+}
+
+// Drops the form that opens at `at`, when it is a dropped one that ends on its line within the
+// buffer, as findOpener() and dropForm() would, without the Cursor: most strings and comments of
+// most code. `at` is a delimiter, or the first letter of a string prefix when no name is pending.
+// Returns where the line goes on: the byte after the form (for a comment with a closer, which
+// stands as a space, `comment` is set), or the line break that ends it. nullptr when the general
+// path has to look: nothing opens, the form is another kind, it spans lines, it meets a binary
+// byte or the buffer's end.
 const unsigned char* quickDrop(const FormState& s, const unsigned char* at,
-                               const unsigned char* end, bool& comment) {
-  const unsigned b = *at;
+                               const unsigned char* end, bool afterName, bool& comment) {
+  unsigned b = *at;
+  bool prefixed = false;
+  if (isLetter(b)) {
+    // A longer word, or one that no delimiter ends, opens nothing.
+    long n = 1;
+    while (n < 3 && at + n != end && isLetter(at[n]))
+      ++n;
+    if (!s.quickPrefixes || afterName || n > 2 || at + n == end ||
+        !isPrefix(s.row->stringPrefixes, at, n))
+      return nullptr;
+    at += n;
+    b = *at;
+    prefixed = true;
+  }
   if (s.quickFrom[b] == FormState::kNoQuick)
     return nullptr;
   const LexForm* const forms = s.row->forms;
   for (const LexForm* f = forms + s.quickFrom[b]; f->kind != kFormEnd; ++f) {
-    if (static_cast<unsigned char>(f->open[0]) != b)
+    if (static_cast<unsigned char>(f->open[0]) != b || (prefixed && f->kind != kFormString))
       continue;
     const auto index = static_cast<unsigned>(f - forms);
     if (index >= 32 || (s.quickForms >> index & 1u) == 0)
@@ -1548,7 +1584,8 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
             forms.kept.form != nullptr || atPos < forms.kept.quietUntil)
           return false;
         bool comment = false;
-        if (const unsigned char* const to = quickDrop(forms, at, end, comment)) {
+        if (const unsigned char* const to =
+                quickDrop(forms, at, end, p == kWord && tokLen != 0, comment)) {
           next = to;
           if (comment) {
             byte = ' ';
