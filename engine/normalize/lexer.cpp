@@ -909,23 +909,36 @@ class PlainLines {
 
   // The offset from `s` of the first byte that stops a plain run: a line break, a binary byte or
   // a byte (or pair) that may open something; -1 when it is not known before `end` or lies beyond
-  // kMaxLength. `white` gets the white-space bits of the run's first 64 bytes (line breaks and
-  // binary bytes among them); when `masksWhole`, the run lies in them and `word` gets its word
-  // bits (with shuffles). Reads up to 64 bytes past `end` (the stream's padding).
+  // kMaxLength. stopPast() passes the stop at `s` itself, where nothing opened after all. `white`
+  // gets the white-space bits of the run's first 64 bytes (line breaks and binary bytes among
+  // them); when `masksWhole`, the run lies in them and `word` gets its word bits (with shuffles).
+  // Reads up to 64 bytes past `end` (the stream's padding).
   long stopAt(Window& w, const unsigned char* s, const unsigned char* end, uint64_t& white,
               uint64_t& word, bool& masksWhole) const {
+    return stopFrom<false>(w, s, end, white, word, masksWhole);
+  }
+  [[gnu::noinline]] long stopPast(Window& w, const unsigned char* s, const unsigned char* end,
+                                  uint64_t& white, uint64_t& word, bool& masksWhole) const {
+    return stopFrom<true>(w, s, end, white, word, masksWhole);
+  }
+
+ private:
+  template <bool kPassFirst>
+  long stopFrom(Window& w, const unsigned char* s, const unsigned char* end, uint64_t& white,
+                uint64_t& word, bool& masksWhole) const {
     if (!enabled_)
       return -1;
+    const uint64_t first = kPassFirst ? ~uint64_t{1} : ~uint64_t{0};
     long off = w.base != nullptr ? s - w.base : 0;
-    if (w.base == nullptr || off >= w.limit || (w.stop >> off) == 0) {
+    if (w.base == nullptr || off >= w.limit || ((w.stop >> off) & first) == 0) {
       load(w, s, end);
       off = 0;
-      if (w.stop == 0) {
+      if ((w.stop & first) == 0) {
         masksWhole = false;
         return longStopAt(w, s, end, white);
       }
     }
-    const long at = __builtin_ctzll(w.stop >> off);
+    const long at = __builtin_ctzll((w.stop >> off) & first);
     if (at >= w.limit - off)
       return -1;
     white = w.low >> off;
@@ -934,7 +947,6 @@ class PlainLines {
     return at;
   }
 
- private:
   void load(Window& w, const unsigned char* base, const unsigned char* end) const {
     w.base = base;
     w.limit = end - base < 64 ? end - base : 64;
@@ -1570,19 +1582,23 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
       if (k == kLineBreak)
         --lineCounter;
       PlainLines::Window window;
-      // Drops the form that opens at `at` (a stop of the plain run, the pending token complete),
-      // when one opens there and is dropped; false, with nothing changed but where the buffer
-      // lies, when none does. After a drop the loop goes on at the byte after the form, unless
-      // that byte stands for the form or ends the input (stoppedByForm: it is current then).
+      // Looks at a stop of the plain run, `at`, where a token begins (the pending one complete)
+      // as formStep() would. A form that opens there and is dropped is passed over: the loop goes
+      // on at the byte after it, unless that byte stands for the form or ends the input
+      // (stoppedByForm: it is current then). Otherwise nothing changes but where the buffer lies,
+      // and the byte is either plain after all or the token machine's.
+      enum { kDropped, kPlain, kMachine };
       bool stoppedByForm = false;
       auto dropInLoop = [&](const unsigned char* at) {
         const unsigned e = table[*at + 1u];
         const int atClass = static_cast<int>(e >> 8);
         const int atByte = static_cast<int>(e & 0xFFu);
         const int64_t atPos = stream.positionAt(at);
-        if ((atClass != kDelimiter && atClass != kWord) || !forms.opens[atByte] ||
-            forms.kept.form != nullptr || atPos < forms.kept.quietUntil)
-          return false;
+        if ((atClass != kDelimiter && atClass != kWord) || forms.kept.form != nullptr ||
+            atPos < forms.kept.quietUntil)
+          return kMachine;
+        if (!forms.opens[atByte])
+          return kPlain;
         bool comment = false;
         if (const unsigned char* const to =
                 quickDrop(forms, at, end, p == kWord && tokLen != 0, comment)) {
@@ -1592,12 +1608,13 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
             k = kWhite;
             stoppedByForm = true;
           }
-          return true;
+          return kDropped;
         }
         const uint32_t generation = stream.generation();
         Cursor c{stream, table, at + 1, end, lineCounter, nextLineStartPos, atByte, atClass};
-        const Opened o =
-            findOpener(c, *row, placeOf(p, line + lineLen, tokLen, atPos == forms.startPos));
+        const Opened o = findOpener(
+            c, *row,
+            placeOf(p, line + lineLen, tokLen, p == kLineBreak || atPos == forms.startPos));
         bool dropped = false;
         bool real = true;
         if (o.form != nullptr && (o.form->kind == kFormComment ? comments : strings)) {
@@ -1609,7 +1626,7 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         end = c.end;
         if (!dropped) {
           next = c.next - 1;  // the same byte, where the buffer now holds it
-          return false;
+          return o.form == nullptr ? kPlain : kMachine;
         }
         next = c.next;
         lineCounter = c.lineCounter;
@@ -1618,20 +1635,24 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         k = c.k;
         if (!real || k <= kBinary) {
           stoppedByForm = true;
-          return true;
+          return kDropped;
         }
         // Not read after all: the loop takes the byte from here.
         --next;
         if (k == kLineBreak)
           --lineCounter;
-        return true;
+        return kDropped;
       };
+      // A stop at which nothing opened: the next run takes it as a plain byte.
+      const unsigned char* passed = nullptr;
       while (next != end) {
         const unsigned char* const s = next;
         uint64_t white = 0;
         uint64_t word = 0;
         bool masksWhole = false;
-        const long stop = p == kLineBreak && plain.opensAtLineStart(*s)
+        const bool passFirst = s == passed;
+        const long stop = passFirst ? plain.stopPast(window, s, end, white, word, masksWhole)
+                          : p == kLineBreak && plain.opensAtLineStart(*s)
                               ? 0
                               : plain.stopAt(window, s, end, white, word, masksWhole);
         if (stop < 0)
@@ -1639,16 +1660,21 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         const bool lineBreak = s[stop] == '\n';
         long n = stop;
         if (!lineBreak && backUp) {
-          while (n > 0 && backOver[s[n - 1]])
+          while (n > (passFirst ? 1 : 0) && backOver[s[n - 1]])
             --n;
         }
-        if (n == 0 && !lineBreak)
+        // An empty run: the stop, or the word before it, begins the next token right away. A
+        // word that goes on is the machine's.
+        const bool empty = n == 0 && !lineBreak;
+        if (empty && (!generic || (p == kWord && classAt(*s) == kWord)))
           break;
         // A pending delimiter and the run's first byte may be a pair of the token rules.
         if (!generic && p == kDelimiter && tokLen == 1 &&
             plain.isPair(static_cast<unsigned char>(line[lineLen]), *s))
           break;
-        if (p == kLineBreak) {
+        if (empty) {
+          // Nothing to take: at a line's start the pending line break waits for a byte.
+        } else if (p == kLineBreak) {
           // The first byte of a line completes the pending one.
           sink.addLine(lineNo, linePos, lineLen, line);
           lineNo = followNo;
@@ -1713,8 +1739,16 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
           // A comment or string of the listed forms that opens here and is dropped is passed
           // over in the loop, as formStep() would: the pending token stays, and the byte after
           // it is looked at afresh.
-          if (!generic || p == kLineBreak || !dropInLoop(next))
+          if (!generic)
             break;
+          const int seen = dropInLoop(next);
+          // After a backed-over word the machine looks at its stop: nothing opened at the word.
+          if (seen == kMachine || (seen == kPlain && n != stop))
+            break;
+          if (seen == kPlain) {
+            passed = next;
+            continue;
+          }
           if (stoppedByForm) {
             currentKept = true;
             break;
