@@ -521,11 +521,9 @@ void keptStep(Cursor& c, Kept& kept, int64_t at, bool lineStart) {
   kept.quietUntil = at + static_cast<int64_t>(n);
 }
 
-// A form that quickDrop() may drop: its opener and closer plain text of at most four bytes, and
-// at most escapes and line spans among its properties.
+// A form that quickDrop() may drop: one without level bytes that opens anywhere on a line.
 bool isQuick(const LexForm& f) {
-  return f.level == 0 && (f.flags & ~(kFormBackslash | kFormLines)) == 0 &&
-         std::strlen(f.open) <= 4 && std::strlen(f.close) <= 4;
+  return f.level == 0 && (f.flags & kFormLineStart) == 0;
 }
 
 // The listed forms of one file: the bytes at which one may open, and the one kept in the line.
@@ -589,15 +587,169 @@ inline bool isLetter(unsigned b) {
   return (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
 }
 
-// Drops the form that opens at `at`, when it is a dropped one that ends on its line within the
-// buffer, as findOpener() and dropForm() would, without the Cursor: most strings and comments of
-// most code. `at` is a delimiter, or the first letter of a string prefix when no name is pending.
-// Returns where the line goes on: the byte after the form (for a comment with a closer, which
-// stands as a space, `comment` is set), or the line break that ends it. nullptr when the general
-// path has to look: nothing opens, the form is another kind, it spans lines, it meets a binary
-// byte or the buffer's end.
-const unsigned char* quickDrop(const FormState& s, const unsigned char* at,
-                               const unsigned char* end, bool afterName, bool& comment) {
+// Where a byte that begins a token stands, from the pending token (its class p).
+[[gnu::noinline]] Place placeOf(int p, const char* pending, int tokLen, bool lineStart) {
+  const unsigned char first = tokLen != 0 ? static_cast<unsigned char>(pending[0]) : 0;
+  Place place;
+  place.wordStart = p == kWhite || p == kLineBreak ||
+                    (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
+  place.afterName = p == kWord && tokLen != 0;
+  place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
+  place.lineStart = lineStart;
+  return place;
+}
+
+// What quickDrop() found.
+struct Quick {
+  enum Kind : uint8_t {
+    kAsk,      // the general path has to look
+    kNothing,  // nothing opens here
+    kDropped,  // a form was dropped; the line goes on at `to`
+    kComment,  // as kDropped, for a comment that stands as a space
+  };
+  Kind kind = kAsk;
+  const unsigned char* to = nullptr;
+};
+
+// The length of the character literal whose quote is at `q`, as charLiteralAt() finds it; -1 when
+// the buffer may end before it does.
+[[gnu::noinline]] long charLiteralIn(const unsigned char* q, const unsigned char* end) {
+  if (end - q < 14)
+    return -1;
+  const unsigned first = q[1];
+  if (first == '\n' || first == '\'')
+    return 0;
+  if (first == '\\') {
+    for (long j = 3; j <= 12; ++j) {
+      if (q[j] == '\'')
+        return j + 1;
+      if (q[j] == '\n')
+        return 0;
+    }
+    return 0;
+  }
+  const long width = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  return q[1 + width] == '\'' ? width + 2 : 0;
+}
+
+// The text at `from` when it is `text` whole: its end, else nullptr; `unknown` is set when the
+// buffer ends first.
+inline const unsigned char* textAt(const unsigned char* from, const unsigned char* end,
+                                   const char* text, bool& unknown) {
+  for (; *text != '\0'; ++text, ++from) {
+    if (from == end) {
+      unknown = true;
+      return nullptr;
+    }
+    if (*from != static_cast<unsigned char>(*text))
+      return nullptr;
+  }
+  return from;
+}
+
+// Passes the inside and the closer of the form `f`, opened before `i`, for quickDrop(). Nesting and
+// doubled closers (kGeneral) aside, most forms need only the closer's first byte, an escape and
+// the line's end looked for.
+template <bool kGeneral>
+[[gnu::always_inline]] inline Quick passQuick(const LexForm& f, const unsigned char* i,
+                                              const unsigned char* end) {
+  const bool escapes = (f.flags & kFormBackslash) != 0;
+  const bool nests = kGeneral && (f.flags & kFormNests) != 0;
+  const auto closeFirst = static_cast<unsigned char>(f.close[0]);
+  const auto openFirst = static_cast<unsigned char>(f.open[0]);
+  int depth = 1;
+  for (;;) {
+#if defined(__SSE2__)
+    {
+      const __m128i closer = _mm_set1_epi8(static_cast<char>(closeFirst != 0 ? closeFirst : '\n'));
+      const __m128i escape = _mm_set1_epi8(escapes ? '\\' : '\n');
+      const __m128i opener = _mm_set1_epi8(static_cast<char>(nests ? openFirst : '\n'));
+      while (end - i >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i));
+        __m128i m = _mm_or_si128(
+            lineEndBytes(v), _mm_or_si128(_mm_cmpeq_epi8(v, closer), _mm_cmpeq_epi8(v, escape)));
+        if (kGeneral)
+          m = _mm_or_si128(m, _mm_cmpeq_epi8(v, opener));
+        const int bits = maskOf(m);
+        if (bits != 0) {
+          i += __builtin_ctz(static_cast<unsigned>(bits));
+          break;
+        }
+        i += 16;
+      }
+    }
+#endif
+    if (i == end)
+      return {};
+    const unsigned c = *i;
+    if (c == '\n') {
+      if ((f.flags & kFormLines) != 0 && closeFirst != 0)
+        return {};
+      return {Quick::kDropped, i};
+    }
+    if (c <= 0x08)
+      return {};
+    if (closeFirst == 0) {
+      ++i;
+      continue;
+    }
+    if (escapes && c == '\\') {
+      if (end - i < 2 || i[1] == '\n' || i[1] <= 0x08)
+        return {};
+      i += 2;
+      continue;
+    }
+    bool unknown = false;
+    if (c == closeFirst) {
+      if (const unsigned char* const j = textAt(i + 1, end, f.close + 1, unknown)) {
+        if (kGeneral && (f.flags & kFormDoubled) != 0) {
+          if (const unsigned char* const again = textAt(j, end, f.close, unknown)) {
+            i = again;
+            continue;
+          }
+          if (unknown)
+            return {};
+        }
+        if (!kGeneral || --depth == 0) {
+          if (f.kind == kFormComment)
+            return {Quick::kComment, j};
+          return j != end && classOf(*j) > kBinary ? Quick{Quick::kDropped, j} : Quick{};
+        }
+        i = j;
+        continue;
+      }
+      if (unknown)
+        return {};
+    }
+    if (nests && c == openFirst) {
+      if (const unsigned char* const j = textAt(i + 1, end, f.open + 1, unknown)) {
+        ++depth;
+        i = j;
+        continue;
+      }
+      if (unknown)
+        return {};
+    }
+    ++i;
+  }
+}
+
+// The rare forms stay out of the plain loop's code, which the common ones share.
+[[gnu::noinline]] Quick passNested(const LexForm& f, const unsigned char* i,
+                                   const unsigned char* end) {
+  return passQuick<true>(f, i, end);
+}
+
+// Looks at a byte where a token begins, `at`, as findOpener() and dropForm() would, without the
+// Cursor, for a dropped form that ends on its line within the buffer: most strings and comments of
+// most code. `at` is a delimiter or a letter that may begin a string prefix. The general path
+// stays for forms that span lines, for what meets a binary byte or the buffer's end, and for the
+// forms of other kinds (level bytes, line starts). Inlined into the plain loop, like the common
+// pass: a call per string or comment costs more than most of them take to pass.
+[[gnu::always_inline]] inline Quick quickDrop(const FormState& s, const unsigned char* at,
+                                              const unsigned char* end, int p, const char* pending,
+                                              int tokLen, bool lineStart) {
+  const bool afterName = p == kWord && tokLen != 0;
   unsigned b = *at;
   bool prefixed = false;
   if (isLetter(b)) {
@@ -607,97 +759,50 @@ const unsigned char* quickDrop(const FormState& s, const unsigned char* at,
       ++n;
     if (!s.quickPrefixes || afterName || n > 2 || at + n == end ||
         !isPrefix(s.row->stringPrefixes, at, n))
-      return nullptr;
+      return {};
     at += n;
     b = *at;
     prefixed = true;
   }
   if (s.quickFrom[b] == FormState::kNoQuick)
-    return nullptr;
+    return {};
   const LexForm* const forms = s.row->forms;
   for (const LexForm* f = forms + s.quickFrom[b]; f->kind != kFormEnd; ++f) {
     if (static_cast<unsigned char>(f->open[0]) != b || (prefixed && f->kind != kFormString))
       continue;
     const auto index = static_cast<unsigned>(f - forms);
     if (index >= 32 || (s.quickForms >> index & 1u) == 0)
-      return nullptr;
+      return {};
+    if ((f->flags & (kFormWordStart | kFormNotAfterDollar)) != 0) {
+      const Place place = placeOf(p, pending, tokLen, lineStart);
+      if (((f->flags & kFormWordStart) != 0 && !place.wordStart) ||
+          ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar))
+        continue;
+    }
     const unsigned char* i = at + 1;
+    if ((f->flags & kFormCharLiteral) != 0) {
+      if (!prefixed && afterName)
+        continue;
+      const long n = charLiteralIn(at, end);
+      if (n < 0)
+        return {};
+      if (n == 0)
+        continue;
+      i = at + n;
+      return classOf(*i) > kBinary ? Quick{Quick::kDropped, i} : Quick{};
+    }
     const char* o = f->open + 1;
     for (; *o != '\0' && i != end && *i == static_cast<unsigned char>(*o); ++o, ++i) {
     }
     if (*o != '\0') {
       if (i == end)
-        return nullptr;
+        return {};
       continue;
     }
-    const bool escapes = (f->flags & kFormBackslash) != 0;
-    const auto closeFirst = static_cast<unsigned char>(f->close[0]);
-    for (;;) {
-#if defined(__SSE2__)
-      {
-        const __m128i closer =
-            _mm_set1_epi8(static_cast<char>(closeFirst != 0 ? closeFirst : '\n'));
-        const __m128i escape = _mm_set1_epi8(escapes ? '\\' : '\n');
-        while (end - i >= 16) {
-          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i));
-          const int bits = maskOf(_mm_or_si128(
-              lineEndBytes(v), _mm_or_si128(_mm_cmpeq_epi8(v, closer), _mm_cmpeq_epi8(v, escape))));
-          if (bits != 0) {
-            i += __builtin_ctz(static_cast<unsigned>(bits));
-            break;
-          }
-          i += 16;
-        }
-      }
-#endif
-      if (i == end)
-        return nullptr;
-      const unsigned c = *i;
-      if (c == '\n')
-        return (f->flags & kFormLines) != 0 && closeFirst != 0 ? nullptr : i;
-      if (c <= 0x08)
-        return nullptr;
-      if (closeFirst == 0) {
-        ++i;
-        continue;
-      }
-      if (escapes && c == '\\') {
-        if (end - i < 2 || i[1] == '\n' || i[1] <= 0x08)
-          return nullptr;
-        i += 2;
-        continue;
-      }
-      if (c == closeFirst) {
-        const unsigned char* j = i + 1;
-        const char* t = f->close + 1;
-        for (; *t != '\0' && j != end && *j == static_cast<unsigned char>(*t); ++t, ++j) {
-        }
-        if (*t == '\0') {
-          if (f->kind == kFormComment) {
-            comment = true;
-            return j;
-          }
-          return j != end && classOf(*j) > kBinary ? j : nullptr;
-        }
-        if (j == end)
-          return nullptr;
-      }
-      ++i;
-    }
+    return (f->flags & (kFormNests | kFormDoubled)) != 0 ? passNested(*f, i, end)
+                                                         : passQuick<false>(*f, i, end);
   }
-  return nullptr;
-}
-
-// Where a byte that begins a token stands, from the pending token (its class p).
-Place placeOf(int p, const char* pending, int tokLen, bool lineStart) {
-  const unsigned char first = tokLen != 0 ? static_cast<unsigned char>(pending[0]) : 0;
-  Place place;
-  place.wordStart = p == kWhite || p == kLineBreak ||
-                    (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
-  place.afterName = p == kWord && tokLen != 0;
-  place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
-  place.lineStart = lineStart;
-  return place;
+  return {Quick::kNothing, nullptr};
 }
 
 // Looks at the current byte, one that may begin a token, for the listed forms: an opener, or
@@ -1589,7 +1694,8 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
       // and the byte is either plain after all or the token machine's.
       enum { kDropped, kPlain, kMachine };
       bool stoppedByForm = false;
-      auto dropInLoop = [&](const unsigned char* at) {
+      // Inlined, so that the loop's state stays in registers.
+      auto dropInLoop = [&](const unsigned char* at) __attribute__((always_inline)) {
         const unsigned e = table[*at + 1u];
         const int atClass = static_cast<int>(e >> 8);
         const int atByte = static_cast<int>(e & 0xFFu);
@@ -1599,11 +1705,13 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
           return kMachine;
         if (!forms.opens[atByte])
           return kPlain;
-        bool comment = false;
-        if (const unsigned char* const to =
-                quickDrop(forms, at, end, p == kWord && tokLen != 0, comment)) {
-          next = to;
-          if (comment) {
+        const bool lineStart = p == kLineBreak || atPos == forms.startPos;
+        const Quick quick = quickDrop(forms, at, end, p, line + lineLen, tokLen, lineStart);
+        if (quick.kind == Quick::kNothing)
+          return kPlain;
+        if (quick.kind != Quick::kAsk) {
+          next = quick.to;
+          if (quick.kind == Quick::kComment) {
             byte = ' ';
             k = kWhite;
             stoppedByForm = true;
@@ -1612,9 +1720,7 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         }
         const uint32_t generation = stream.generation();
         Cursor c{stream, table, at + 1, end, lineCounter, nextLineStartPos, atByte, atClass};
-        const Opened o = findOpener(
-            c, *row,
-            placeOf(p, line + lineLen, tokLen, p == kLineBreak || atPos == forms.startPos));
+        const Opened o = findOpener(c, *row, placeOf(p, line + lineLen, tokLen, lineStart));
         bool dropped = false;
         bool real = true;
         if (o.form != nullptr && (o.form->kind == kFormComment ? comments : strings)) {
