@@ -956,8 +956,30 @@ class PlainLines {
   // A line longer than this goes through the token machine, which knows the length limits.
   static constexpr long kMaxLength = kBufSize - 200;
 
-  // A byte that may open something anywhere, or the first of two that may (second >= 0).
+  // A byte that may open something anywhere, or the first of two that may (second >= 0). A byte
+  // or pair listed already, or a pair whose first byte stops runs alone (the '' of ''' where ' is
+  // listed), would cost comparisons in every window and stop nothing more.
   void add(unsigned char first, int second = -1) {
+    for (int j = 0; j < singles_; ++j) {
+      if (singleByte_[j] == first)
+        return;
+    }
+    if (second < 0) {
+      int kept = 0;
+      for (int j = 0; j < pairs_; ++j) {
+        if (pairFirstByte_[j] == first)
+          continue;
+#if defined(__SSE2__)
+        pairFirst_[kept] = pairFirst_[j];
+        pairSecond_[kept] = pairSecond_[j];
+#endif
+        pairFirstByte_[kept] = pairFirstByte_[j];
+        pairSecondByte_[kept++] = pairSecondByte_[j];
+      }
+      pairs_ = kept;
+    } else if (isPair(first, static_cast<unsigned char>(second))) {
+      return;
+    }
     if (second < 0 && singles_ < kMax) {
 #if defined(__SSE2__)
       single_[singles_] = _mm_set1_epi8(static_cast<char>(first));
@@ -1822,7 +1844,12 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
           } else {
             // The run's last token becomes the pending one.
             long from = n - 1;
-            if (c != kDelimiter) {
+            if (c != kDelimiter && masksWhole && (c == kWhite || plain.shuffles())) {
+              // From the masks, which hold the whole run: the last byte before it of another
+              // class.
+              const uint64_t other = ~(c == kWhite ? white : word) & ((uint64_t{1} << (n - 1)) - 1);
+              from = other == 0 ? 0 : 64 - __builtin_clzll(other);
+            } else if (c != kDelimiter) {
               while (from > 0 && classAt(s[from - 1]) == c)
                 --from;
             }
