@@ -1844,12 +1844,7 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
           } else {
             // The run's last token becomes the pending one.
             long from = n - 1;
-            if (c != kDelimiter && masksWhole && (c == kWhite || plain.shuffles())) {
-              // From the masks, which hold the whole run: the last byte before it of another
-              // class.
-              const uint64_t other = ~(c == kWhite ? white : word) & ((uint64_t{1} << (n - 1)) - 1);
-              from = other == 0 ? 0 : 64 - __builtin_clzll(other);
-            } else if (c != kDelimiter) {
+            if (c != kDelimiter) {
               while (from > 0 && classAt(s[from - 1]) == c)
                 --from;
             }
