@@ -416,6 +416,19 @@ std::string randomSourceOfEveryRow(Random& random) {
   return s;
 }
 
+// Now and then the source is moved behind plain lines so that the end of the stream's first
+// buffer falls in its first bytes: the lexers then meet runs, openers and forms cut by a refill.
+std::string sometimesAcrossARefill(Random& random, std::string source) {
+  if (random.below(16) != 0)
+    return source;
+  std::string filler;
+  const size_t size = SourceStream::kBufferSize - random.below(256);
+  while (filler.size() < size)
+    filler += "int x\n";
+  filler.resize(size);
+  return filler + source;
+}
+
 enum class Lexer { kByBytes, kByTokens, kBaseline, kShipped };
 
 std::vector<Line> lex(Lexer lexer, const Settings& settings, uint8_t language,
@@ -473,7 +486,7 @@ TEST(LexerDifferentialTest, SameLinesAsTheByteAtATimeLexer) {
   const std::string path = dir + "/f";
   Random random(20261216);
   for (int round = 0; round < 4000 && !::testing::Test::HasFailure(); ++round) {
-    const std::string source = randomSource(random);
+    const std::string source = sometimesAcrossARefill(random, randomSource(random));
     writeFile(path, source);
     Settings settings;
     settings.ignoreComments = random.below(4) != 0;
@@ -503,7 +516,7 @@ TEST(LexerDifferentialTest, PlainRunsGiveTheTokenMachinesLines) {
     languages.push_back(row->id);
   Random random(20261217);
   for (int round = 0; round < 6000 && !::testing::Test::HasFailure(); ++round) {
-    const std::string source = randomSourceOfEveryRow(random);
+    const std::string source = sometimesAcrossARefill(random, randomSourceOfEveryRow(random));
     writeFile(path, source);
     Settings settings;
     settings.ignoreComments = random.below(4) != 0;

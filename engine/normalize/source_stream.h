@@ -46,6 +46,8 @@ class SourceStream {
   // begins at the byte `next` pointed to; positions stay right.
   Span extend(const unsigned char* next);
   void setNext(const unsigned char* next) { pos_ = static_cast<size_t>(next - buf_); }
+  // The bytes read into the buffer at a time.
+  static constexpr size_t kBufferSize = 1 << 16;
   // Bytes past the end of a span that may be read (their values mean nothing), so that a loop
   // can load a whole block of 16 bytes where fewer are left.
   static constexpr size_t kReadPadding = 64;
@@ -62,7 +64,6 @@ class SourceStream {
   // Makes the next piece of the file the buffer's content, none of it read; false at the end.
   bool load();
 
-  static constexpr size_t kBufferSize = 1 << 16;
   int fd_ = -1;
   unsigned char* buf_ = nullptr;
   size_t pos_ = 0;
