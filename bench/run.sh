@@ -186,8 +186,13 @@ if [[ $languagesOnly -eq 1 ]]; then
   measureLanguages rust "$(ls -d /usr/src/rustc-* 2>/dev/null | head -n1)" "$runs"
   measureLanguages python /usr/lib/python3.11 "$runs"
   measureLanguages typescript /usr/share/nodejs/typescript "$runs"
-  echo "== lexer micro-benchmarks per language (own sources; AsCpp: the same bytes under C++ rules)"
-  FMAT_BENCH_CORPUS=/usr/include "$build/bench/fmat_bench" --benchmark_counters_tabular=false \
+  # BM_Lexer reads C: the kernel's fs/ when an earlier full run extracted it, as the full run
+  # does, else the system headers.
+  cCorpus=/usr/include
+  [[ -f "$kernel/.extracted" ]] && cCorpus="$kernel/fs"
+  echo "== lexer micro-benchmarks per language (own sources; AsCpp: the same bytes under C++ rules;"
+  echo "   BM_Lexer: the C of $cCorpus)"
+  FMAT_BENCH_CORPUS="$cCorpus" "$build/bench/fmat_bench" --benchmark_counters_tabular=false \
     --benchmark_filter='BM_Lexer' 2>&1 | grep -E '^(BM_|Benchmark|-)'
   echo
   echo "== summary (medians)"
