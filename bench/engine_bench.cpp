@@ -172,23 +172,54 @@ const std::vector<std::pair<uint8_t, fs::path>>& languageFiles() {
   return files;
 }
 
+// True when the lexer reads the whole file without an error.
+bool lexesWhole(const std::string& path, uint8_t language) {
+  const Settings settings = defaultSettings();
+  SourceStream stream;
+  CountingSink sink(settings);
+  return stream.open(path) && normalizeFile(settings, language, sink, stream) == 0;
+}
+
+// The text without its lines of more than 3,000 bytes, which stay below the lexer's line limit
+// whatever white space they hold.
+std::string withoutLongLines(const std::string& text) {
+  constexpr size_t kLongLine = 3000;
+  std::string kept;
+  size_t from = 0;
+  while (from < text.size()) {
+    const size_t lineBreak = std::min(text.find('\n', from), text.size());
+    const size_t next = std::min(lineBreak + 1, text.size());
+    if (lineBreak - from <= kLongLine)
+      kept.append(text, from, next - from);
+    from = next;
+  }
+  return kept;
+}
+
 const LanguageCorpus& languageCorpus(uint8_t language) {
   static std::map<uint8_t, LanguageCorpus> made;
   LanguageCorpus& c = made[language];
   if (!c.path.empty())
     return c;
-  // Only files that the search reads whole: a minified file with one overlong line would end
-  // the lexing of the whole corpus there.
+  // Only text that the lexer reads whole: one overlong line would end the lexing of the whole
+  // corpus there. A file with such lines (a minified script; the Unicode tables inside
+  // node-typescript's compiler bundles, a few lines in a hundred thousand) gives its other lines.
+  const std::string scratch =
+      (fs::temp_directory_path() / ("fmat-bench-" + std::to_string(getpid()) + "-lines")).string();
   std::string text;
-  const Settings settings = defaultSettings();
   for (const auto& [id, file] : languageFiles()) {
     if (id != language || text.size() >= kMaxCorpus)
       continue;
-    SourceStream stream;
-    CountingSink sink(settings);
-    if (stream.open(file.string()) && normalizeFile(settings, language, sink, stream) == 0)
+    if (lexesWhole(file.string(), language)) {
       text += readWhole(file);
+      continue;
+    }
+    const std::string shorter = withoutLongLines(readWhole(file));
+    std::ofstream(scratch, std::ios::binary) << shorter;
+    if (lexesWhole(scratch, language))
+      text += shorter;
   }
+  std::remove(scratch.c_str());
   c.real = text.size() >= (size_t{1} << 20);
   if (!c.real)
     text += corpus().text;
