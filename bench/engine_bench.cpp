@@ -65,12 +65,17 @@ std::string loadCorpus() {
   return corpus;
 }
 
+// A temporary file of this process, named by `suffix`.
+std::string benchTempPath(const std::string& suffix) {
+  return (fs::temp_directory_path() / ("fmat-bench-" + std::to_string(getpid()) + suffix)).string();
+}
+
 // The corpus, once per process, in a temporary file.
 struct Corpus {
   std::string text;
   std::string path;
   Corpus() : text(loadCorpus()) {
-    path = (fs::temp_directory_path() / ("fmat-bench-" + std::to_string(getpid()) + ".c")).string();
+    path = benchTempPath(".c");
     std::ofstream(path, std::ios::binary) << text;
   }
   ~Corpus() { std::remove(path.c_str()); }
@@ -204,8 +209,7 @@ const LanguageCorpus& languageCorpus(uint8_t language) {
   // Only text that the lexer reads whole: one overlong line would end the lexing of the whole
   // corpus there. A file with such lines (a minified script; the Unicode tables inside
   // node-typescript's compiler bundles, a few lines in a hundred thousand) gives its other lines.
-  const std::string scratch =
-      (fs::temp_directory_path() / ("fmat-bench-" + std::to_string(getpid()) + "-lines")).string();
+  const std::string scratch = benchTempPath("-lines");
   std::string text;
   for (const auto& [id, file] : languageFiles()) {
     if (id != language || text.size() >= kMaxCorpus)
@@ -223,9 +227,7 @@ const LanguageCorpus& languageCorpus(uint8_t language) {
   c.real = text.size() >= (size_t{1} << 20);
   if (!c.real)
     text += corpus().text;
-  c.path = (fs::temp_directory_path() /
-            ("fmat-bench-" + std::to_string(getpid()) + "-" + std::to_string(language)))
-               .string();
+  c.path = benchTempPath("-" + std::to_string(language));
   std::ofstream(c.path, std::ios::binary) << text;
   return c;
 }
@@ -233,9 +235,7 @@ const LanguageCorpus& languageCorpus(uint8_t language) {
 struct RemoveLanguageCorpora {
   ~RemoveLanguageCorpora() {
     for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row)
-      std::remove((fs::temp_directory_path() /
-                   ("fmat-bench-" + std::to_string(getpid()) + "-" + std::to_string(row->id)))
-                      .c_str());
+      std::remove(benchTempPath("-" + std::to_string(row->id)).c_str());
   }
 } removeLanguageCorpora;
 
