@@ -134,6 +134,16 @@ bool applyBaseline(Settings& s, const std::string& value) {
   return !value.empty();
 }
 
+bool applyBaselineFrom(Settings& s, const std::string& value) {
+  s.baselineFrom = value;
+  return !value.empty();
+}
+
+bool applyChangedSince(Settings& s, const std::string& value) {
+  s.changedSince = value;
+  return !value.empty();
+}
+
 bool applyExclude(Settings& s, const std::string& value) {
   if (value.empty())
     return false;
@@ -203,6 +213,10 @@ const LongOption kLongOptions[] = {
     {"languages", "design|all|NAME,...",
      "design, all, or names from the Languages list, joined by commas", applyLanguages,
      "Languages to search: design (the six, default), all, or those named"},
+    {"baseline-from", "REV", "a git revision", applyBaselineFrom,
+     "Leave out the groups the same search finds in git revision REV"},
+    {"changed-since", "REV", "a git revision", applyChangedSince,
+     "Report only groups on lines changed since git revision REV"},
 };
 
 // Reads one long option at p, which points just past the "--". The name runs to '=' or a blank;

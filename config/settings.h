@@ -123,6 +123,11 @@ struct Settings : BasicSettings {
   uint8_t languageSet = kLanguagesDesign;
   // With kLanguagesListed, the identifiers listed, in the order given.
   std::vector<uint8_t> listedLanguages;
+  // A git revision whose tree, searched the same way, is the baseline; empty means none.
+  std::string baselineFrom;
+  // A git revision: only groups with a place on a line changed since it are reported; empty
+  // means every group.
+  std::string changedSince;
 
   // Every field back to its default, strings and list emptied.
   void reset() { *this = Settings(); }

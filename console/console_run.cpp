@@ -1,8 +1,131 @@
 #include "console/console_run.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "console/dump_mode.h"
 #include "engine/detect/search_driver.h"
 #include "engine/detect/search_state.h"
+#include "engine/report/baseline.h"
+#include "engine/report/changed_lines.h"
+#include "engine/report/git_revision.h"
+#include "engine/report/group_text.h"
+
+namespace {
+
+// A gate that cannot be set up ends the run before any search, as a bad gate option does.
+constexpr int kGateError = 2;
+
+// Report text and warnings of the search over a revision go nowhere: only its groups are wanted.
+class QuietTarget : public ReportTarget {
+ public:
+  void write(std::string_view) override {}
+};
+
+// A private folder below the system's temporary folder, removed with its contents at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "fmat-rev-XXXXXX").string();
+    if (ec || mkdtemp(pattern.data()) == nullptr)
+      return;
+    // Resolved, so that every path the walk builds below it begins with exactly this text.
+    path = canonicalPath(pattern) + "/";
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path.empty())
+      std::filesystem::remove_all(path, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  // Ends in '/'; empty when the folder could not be made.
+  std::string path;
+};
+
+// The same search over the revision's tree, written to a private folder from the object
+// database, gives the baseline: each of its groups with its text and its places' files as they
+// lie in the work tree. The work tree itself is not touched.
+bool baselineFromRevision(const Settings& settings, std::shared_ptr<const Baseline>& baseline) {
+  Reporter& r = searchState.reporter;
+  GitRevision revision;
+  std::string error;
+  if (!revision.open(settings.searchPaths, settings.baselineFrom, "--baseline-from", error)) {
+    r.warn(error);
+    return false;
+  }
+  // Files moved since the revision keep their old places in the baseline, under their new names.
+  ChangedLines changes;
+  if (!revision.changedLines(changes, error)) {
+    r.warn(error);
+    return false;
+  }
+  TempFolder folder;
+  if (folder.path.empty()) {
+    r.warn("--baseline-from: can't make a temporary folder");
+    return false;
+  }
+  Settings old = settings;
+  if (!revision.writeTree(folder.path, old.searchPaths, error)) {
+    r.warn("--baseline-from: " + error);
+    return false;
+  }
+  old.baselineFile.clear();
+  old.baselineFrom.clear();
+  old.changedSince.clear();
+  old.threshold = -1.0;
+  old.showSettings = 0;
+  old.reportFormat = kFormatJson;
+  ReportTarget* shown = r.target;
+  QuietTarget quiet;
+  r.target = &quiet;
+  setRunGates(nullptr, nullptr);
+  const int32_t result = runSearch(old, kPhaseCollect);
+  r.target = shown;
+  if (result != kSearchOk) {
+    r.warn("--baseline-from: the search over revision \"" + settings.baselineFrom +
+           "\" did not finish");
+    return false;
+  }
+  auto groups = std::make_shared<Baseline>();
+  for (const DupInfo* g : searchState.resultOrder) {
+    BaselineGroup group;
+    group.key = g->fullKey();
+    group.lines = groupLineHashes(*g);
+    group.hasLines = true;
+    for (const FileStr& p : g->places) {
+      const std::string& path = searchState.fileList[p.fileIndex].path;
+      const std::string then = revision.workTree() + path.substr(folder.path.size());
+      const auto moved = changes.renamed.find(then);
+      group.paths.push_back(moved == changes.renamed.end() ? then : moved->second);
+    }
+    groups->add(std::move(group));
+  }
+  baseline = std::move(groups);
+  return true;
+}
+
+bool changedSinceRevision(const Settings& settings, std::shared_ptr<const ChangedLines>& changed) {
+  GitRevision revision;
+  std::string error;
+  auto lines = std::make_shared<ChangedLines>();
+  if (!revision.open(settings.searchPaths, settings.changedSince, "--changed-since", error) ||
+      !revision.changedLines(*lines, error)) {
+    searchState.reporter.warn(error);
+    return false;
+  }
+  changed = std::move(lines);
+  return true;
+}
+
+}  // namespace
 
 int runConsole(const Settings& settings) {
   if (settings.preprocessOnly) {
@@ -10,12 +133,21 @@ int runConsole(const Settings& settings) {
     return 0;
   }
   Reporter& r = searchState.reporter;
+  std::shared_ptr<const Baseline> baseline;
+  std::shared_ptr<const ChangedLines> changed;
+  if (!settings.changedSince.empty() && !changedSinceRevision(settings, changed))
+    return kGateError;
+  if (!settings.baselineFrom.empty() && !baselineFromRevision(settings, baseline))
+    return kGateError;
+  setRunGates(baseline, changed);
   // The status line counts seconds from here.
   r.resetRunState();
   r.refreshStatus("Collecting data...");
   // A search that ends early (out of memory) still exits with 0, as it always did; but a gate
   // cannot be judged on an unfinished report, and a CI step must not pass on one.
-  const int unfinished = settings.threshold >= 0 ? 1 : 0;
+  const bool gated =
+      settings.threshold >= 0 || !settings.baselineFrom.empty() || !settings.changedSince.empty();
+  const int unfinished = gated ? 1 : 0;
   if (runSearch(settings, kPhaseCollect) != kSearchOk)
     return unfinished;
   r.refreshStatus("Reporting...");

@@ -20,7 +20,9 @@ DupInfo::DupInfo(const DupInfo& other)
       key2(other.key2),
       longest(other.longest),
       places(other.places),
-      fragments(other.fragments) {
+      fragments(other.fragments),
+      kind(other.kind),
+      normalizedLines(other.normalizedLines) {
   // The index is a cache of places: a copy rebuilds it when it needs one.
 }
 
@@ -31,6 +33,8 @@ DupInfo& DupInfo::operator=(const DupInfo& other) {
     longest = other.longest;
     places = other.places;
     fragments = other.fragments;
+    kind = other.kind;
+    normalizedLines = other.normalizedLines;
     nearIndex.reset();
   }
   return *this;

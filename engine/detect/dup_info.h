@@ -8,6 +8,12 @@
 
 #include "engine/detect/file_str.h"
 
+// What makes the places of a group alike.
+enum : uint8_t {
+  kGroupExact = 0,  // equal runs of normalized lines
+  kGroupCopy = 1,   // whole files with equal normalized content, one place per file
+};
+
 struct DupInfo {
   // Group key: the window key of the first window of the fragment that created the group.
   uint32_t key = 0;
@@ -22,6 +28,10 @@ struct DupInfo {
   // Fragments (pairs of places) that fed the group; the summary's fragment count is their sum, so
   // a group left out of a report takes exactly these out of the count.
   int32_t fragments = 0;
+  // kGroup...; a copy's key is the files' content key and it feeds no fragment count.
+  uint8_t kind = kGroupExact;
+  // Copies only: the files' normalized (counted) lines.
+  int32_t normalizedLines = 0;
 
   DupInfo() = default;
   DupInfo(const DupInfo& other);

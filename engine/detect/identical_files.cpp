@@ -11,6 +11,7 @@ void finishFile(RingBuffer& b) {
   if (!inserted) {
     const int32_t e = it->second;
     s.reporter.addExcluded(s.fileList[i].path, "copy of", s.fileList[e].path);
+    s.copiedFiles.push_back({s.fileList[i].path, b.lastLineNo, b.countedLines, e});
     s.fileList.pop_back();
     return;
   }

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/collect/file_scanner.h"
 #include "engine/detect/search_state.h"
 #include "engine/normalize/read_ahead.h"
 #include "engine/report/baseline.h"
+#include "engine/report/changed_lines.h"
 #include "engine/report/excerpt_read_ahead.h"
 #include "engine/report/fatal_error.h"
+#include "engine/report/group_text.h"
 #include "engine/report/report_format.h"
 #include "engine/report/report_writer.h"
 #include "engine/report/run_summary.h"
@@ -55,18 +58,112 @@ std::string commonBaseDirectory(const std::vector<FileDetails>& files) {
   return p;
 }
 
-// Takes the groups whose keys the baseline holds out of the report order and their fragments out
-// of the count; returns how many groups went.
-int64_t applyBaseline(const std::unordered_set<uint64_t>& keys) {
+// Takes the groups for which drop() is true out of both report orders, and the fragments of the
+// exact ones out of the count; returns how many groups went.
+template <typename Drop>
+int64_t dropGroups(Drop drop) {
   SearchState& s = searchState;
-  const auto known = [&](const DupInfo* g) {
-    if (!keys.contains(g->fullKey()))
-      return false;
+  std::unordered_set<const DupInfo*> gone;
+  for (const DupInfo* g : s.resultOrder) {
+    if (!drop(*g))
+      continue;
+    gone.insert(g);
     s.reporter.fragmentsFound -= g->fragments;
-    return true;
-  };
-  return static_cast<int64_t>(std::erase_if(s.groupOrder, known));
+  }
+  std::erase_if(s.groupOrder, [&](const DupInfo* g) { return gone.contains(g); });
+  std::erase_if(s.resultOrder, [&](const DupInfo* g) { return gone.contains(g); });
+  return static_cast<int64_t>(gone.size());
 }
+
+// Leaves out the groups the baseline holds; of the others, records which places it does not
+// account for. Returns how many groups went.
+int64_t applyBaseline(const Baseline& baseline) {
+  SearchState& s = searchState;
+  s.baselineApplied = true;
+  return dropGroups([&](const DupInfo& g) {
+    const std::vector<uint32_t> lines =
+        baseline.needsLines() ? groupLineHashes(g) : std::vector<uint32_t>();
+    const BaselineGroup* closest = nullptr;
+    if (baseline.isOld(lines, g.fullKey(), g.places.size(), closest))
+      return true;
+    // The places of the closest old group's files, one each, are old; the rest are new.
+    std::unordered_map<std::string, int> oldPlaces;
+    if (closest != nullptr) {
+      for (const std::string& path : closest->paths)
+        ++oldPlaces[canonicalPath(path)];
+    }
+    std::vector<FileStr> places = g.places;
+    std::sort(places.begin(), places.end());
+    auto& fresh = s.newPlaces[&g];
+    for (const FileStr& p : places) {
+      int& left = oldPlaces[canonicalPath(s.fileList[p.fileIndex].path)];
+      if (left > 0)
+        --left;
+      else
+        fresh.emplace_back(p.fileIndex, p.lineIndex);
+    }
+    return false;
+  });
+}
+
+// Each set of identical files becomes one group of kind copy, its places the whole files: the
+// earlier file, and each copy, which joins the end of the file list so that a place can name it.
+// Files with no counted line hold no code and make no group.
+void buildCopyGroups() {
+  SearchState& s = searchState;
+  std::unordered_map<int32_t, size_t> groupOf;
+  std::vector<DupInfo> groups;
+  const auto wholeFile = [](const FileDetails& f, int32_t index) {
+    FileStr p;
+    p.key = f.fileHash;
+    p.key2 = f.fileHash2;
+    p.fileIndex = index;
+    p.lineIndex = 0;
+    p.filePos = 0;
+    p.lineNo = 1;
+    p.lineSpan = std::max<int32_t>(static_cast<int32_t>(f.lineCount), 1);
+    return p;
+  };
+  for (const SearchState::CopiedFile& copy : s.copiedFiles) {
+    if (copy.countedLines == 0)
+      continue;
+    const FileDetails& original = s.fileList[copy.original];
+    auto [it, added] = groupOf.try_emplace(copy.original, groups.size());
+    if (added) {
+      DupInfo g;
+      g.kind = kGroupCopy;
+      g.key = original.fileHash;
+      g.key2 = original.fileHash2;
+      g.normalizedLines = copy.countedLines;
+      g.longest = wholeFile(original, copy.original);
+      g.places.push_back(g.longest);
+      groups.push_back(std::move(g));
+    }
+    FileDetails details;
+    details.fileHash = original.fileHash;
+    details.fileHash2 = original.fileHash2;
+    details.lineCount = static_cast<uint32_t>(copy.lastLineNo);
+    details.path = copy.path;
+    details.name = copy.path.substr(copy.path.rfind('/') + 1);
+    s.fileList.push_back(std::move(details));
+    const int32_t index = static_cast<int32_t>(s.fileList.size() - 1);
+    groups[it->second].places.push_back(wholeFile(s.fileList.back(), index));
+    s.copiedLines += copy.lastLineNo;
+  }
+  std::sort(groups.begin(), groups.end(), groupBefore);
+  s.copyGroups = std::move(groups);
+  std::vector<const DupInfo*> copies;
+  for (const DupInfo& g : s.copyGroups)
+    copies.push_back(&g);
+  s.resultOrder.resize(s.groupOrder.size() + copies.size());
+  std::merge(s.groupOrder.begin(), s.groupOrder.end(), copies.begin(), copies.end(),
+             s.resultOrder.begin(),
+             [](const DupInfo* a, const DupInfo* b) { return groupBefore(*a, *b); });
+}
+
+// Gates a front end sets beside the settings; see setRunGates.
+std::shared_ptr<const Baseline> gateBaseline;
+std::shared_ptr<const ChangedLines> gateChanges;
 
 int32_t collect(const Settings& settings) {
   SearchState& s = searchState;
@@ -82,7 +179,7 @@ int32_t collect(const Settings& settings) {
     fatalError("Too large minimal lines number");
   // Read before the walk: a search whose baseline is unusable would end in a report that looks
   // clean only because nothing was compared with it.
-  std::unordered_set<uint64_t> baseline;
+  Baseline baseline;
   std::string reason;
   if (!settings.baselineFile.empty() && !loadBaseline(settings.baselineFile, baseline, reason)) {
     fatalError("Can't use baseline file \"%s\": %s\n", settings.baselineFile.c_str(),
@@ -99,17 +196,34 @@ int32_t collect(const Settings& settings) {
   std::sort(s.groupOrder.begin(), s.groupOrder.end(),
             [](const DupInfo* a, const DupInfo* b) { return groupBefore(*a, *b); });
 
-  ReportSummary summary;
-  summary.baselineGroups = applyBaseline(baseline);
-  s.duplicatedLines = coveredLines(s.groupOrder);
-
+  // Before the copies join the file list: the base directory is that of the files searched.
   baseDirectory = commonBaseDirectory(s.fileList);
+  buildCopyGroups();
+
+  ReportSummary summary;
+  if (gateChanges) {
+    const ChangedLines& changed = *gateChanges;
+    dropGroups([&](const DupInfo& g) {
+      return std::none_of(g.places.begin(), g.places.end(), [&](const FileStr& p) {
+        return changed.touches(s.fileList[p.fileIndex].path, p.lineNo,
+                               p.lineNo + std::max(p.lineSpan, 1) - 1);
+      });
+    });
+  }
+  if (!baseline.empty())
+    summary.baselineGroups += applyBaseline(baseline);
+  if (gateBaseline)
+    summary.baselineGroups += applyBaseline(*gateBaseline);
+  s.duplicatedLines = coveredLines(s.resultOrder);
+
   r.endTick = platform::tickCount();
   summary.reporter = &r;
   summary.baseDirectory = baseDirectory;
   summary.groupCount = static_cast<int64_t>(s.groupOrder.size());
   summary.duplicatedLines = s.duplicatedLines;
-  summary.duplicatedPercent = duplicatedPercent(s.duplicatedLines, r.linesCollected);
+  summary.copiedLines = s.copiedLines;
+  summary.duplicatedPercent =
+      duplicatedPercent(s.duplicatedLines, r.linesCollected + s.copiedLines);
   summary.threshold = settings.threshold;
   summary.listExcludedFiles = settings.listExcludedFiles != 0;
   activeFormat->writeSummary(summary);
@@ -118,8 +232,10 @@ int32_t collect(const Settings& settings) {
 }
 
 int32_t report() {
-  const std::vector<const DupInfo*>& groups = searchState.groupOrder;
   const Settings& cfg = currentSettings;
+  // The text report keeps listing copies among the excluded files only.
+  const std::vector<const DupInfo*>& groups =
+      cfg.reportFormat == kFormatText ? searchState.groupOrder : searchState.resultOrder;
   // Only the text report quotes source lines.
   const bool quotes =
       cfg.reportFormat == kFormatText && cfg.reportStyle != kStyleCompiler && cfg.reportLines >= 1;
@@ -137,9 +253,16 @@ int32_t report() {
 
 }  // namespace
 
+void setRunGates(std::shared_ptr<const Baseline> baseline,
+                 std::shared_ptr<const ChangedLines> changed) {
+  gateBaseline = std::move(baseline);
+  gateChanges = std::move(changed);
+}
+
 bool thresholdExceeded(const Settings& settings) {
   return settings.threshold >= 0 &&
-         duplicatedPercent(searchState.duplicatedLines, searchState.reporter.linesCollected) >
+         duplicatedPercent(searchState.duplicatedLines,
+                           searchState.reporter.linesCollected + searchState.copiedLines) >
              settings.threshold;
 }
 
@@ -157,7 +280,8 @@ std::string lastReportAs(uint8_t format) {
   r.target = &text;
   const std::unique_ptr<ReportFormat> writer = makeReportFormat(format);
   writer->writeSummary(lastSummary);
-  for (const DupInfo* group : searchState.groupOrder)
+  for (const DupInfo* group :
+       format == kFormatText ? searchState.groupOrder : searchState.resultOrder)
     writer->writeGroup(*group, format == kFormatText ? groupExcerpt(*group) : std::string());
   writer->finish();
   return std::move(text.text);

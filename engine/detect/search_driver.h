@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "config/settings.h"
+
+class Baseline;
+struct ChangedLines;
 
 enum : int32_t {
   kSearchOk = 0,
@@ -25,3 +29,9 @@ bool thresholdExceeded(const Settings& settings);
 // The last search's report once more, in a report format (kFormat...), for a front end that saves
 // it as a document; empty when the last search did not complete its report.
 std::string lastReportAs(uint8_t format);
+
+// Gates that the settings cannot carry, for the searches that follow: a baseline already read
+// (from a git revision), on top of any --baseline file, and the lines changed since a revision,
+// outside which no group is reported. Null for none.
+void setRunGates(std::shared_ptr<const Baseline> baseline,
+                 std::shared_ptr<const ChangedLines> changed);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/report/group_text.h"
 #include "engine/report/report_writer.h"
 #include "platform/clock.h"
 
@@ -21,8 +22,15 @@ void resetSearchState() {
   s.groupOrder.clear();
   std::vector<const DupInfo*>().swap(s.groupOrder);
   s.duplicatedLines = 0;
+  s.copiedFiles.clear();
+  s.resultOrder.clear();
+  s.copyGroups.clear();
+  s.copiedLines = 0;
+  s.newPlaces.clear();
+  s.baselineApplied = false;
   s.groups.clear();
   resetReportWriter();
+  resetGroupText();
 }
 
 void Reporter::write(std::string_view text) {

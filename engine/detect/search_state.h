@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "config/settings.h"
@@ -130,6 +131,28 @@ struct SearchState {
   std::vector<const DupInfo*> groupOrder;
   // Source lines covered by at least one place of the reported groups.
   int64_t duplicatedLines = 0;
+
+  // A file excluded as a copy: its path, source lines, and the index of the earlier file.
+  struct CopiedFile {
+    std::string path;
+    int32_t lastLineNo = 0;
+    int32_t countedLines = 0;
+    int32_t original = -1;
+  };
+  // In the order the copy check met them.
+  std::vector<CopiedFile> copiedFiles;
+  // One group of kind copy per set of identical files; built when the walk is over, when the
+  // copies join the end of fileList so that their places can name them.
+  std::vector<DupInfo> copyGroups;
+  // What the machine formats report: groupOrder with the copy groups merged in by the same order.
+  std::vector<const DupInfo*> resultOrder;
+  // Source lines of the files excluded as copies: the threshold counts them as processed, since
+  // it counts their places as duplicated.
+  int64_t copiedLines = 0;
+  // Places that a baseline holds no earlier place for, as (file index, line index) per group;
+  // empty when no baseline was applied.
+  std::unordered_map<const DupInfo*, std::vector<std::pair<int32_t, int32_t>>> newPlaces;
+  bool baselineApplied = false;
 
   Reporter reporter;
 };

@@ -17,17 +17,23 @@ class GccReport : public ReportFormat {
   void writeGroup(const DupInfo& group, const std::string&) override {
     std::vector<FileStr> places = group.places;
     std::sort(places.begin(), places.end());
-    const std::string key = " [group " + groupKeyText(group) + "]\n";
+    const bool copy = group.kind == kGroupCopy;
+    const std::string key =
+        std::string(" [") + groupKindName(group) + " group " + groupKeyText(group);
     const std::string others = std::to_string(places.size() - 1);
     std::string text;
     for (size_t i = 0; i < places.size(); ++i) {
       const FileStr& p = places[i];
       text += searchState.fileList[p.fileIndex].path + ":" + std::to_string(p.lineNo) + ":1: ";
-      text += i == 0 ? "warning: duplicated code, " : "note: duplicate of the code above, ";
+      if (copy)
+        text += i == 0 ? "warning: copied file, " : "note: copy of the file above, ";
+      else
+        text += i == 0 ? "warning: duplicated code, " : "note: duplicate of the code above, ";
       text += std::to_string(p.lineSpan) + " lines";
       if (i == 0)
         text += ", also in " + others + (places.size() == 2 ? " other place" : " other places");
-      text += key;
+      // A place that the baseline does not hold is what a change added.
+      text += key + (isNewPlace(group, p) ? ", new]\n" : "]\n");
     }
     searchState.reporter.write(text);
   }

@@ -7,6 +7,7 @@
 
 #include "engine/detect/dup_info.h"
 #include "engine/detect/search_state.h"
+#include "engine/report/group_text.h"
 #include "version.h"
 
 namespace {
@@ -106,6 +107,7 @@ class JsonReport : public ReportFormat {
     sum["baselineGroups"] = s.baselineGroups;
     sum["duplicatedLines"] = s.duplicatedLines;
     sum["duplicatedPercent"] = s.duplicatedPercent;
+    sum["copiedLines"] = s.copiedLines;
     sum["threshold"] = s.threshold >= 0 ? Json(s.threshold) : Json(nullptr);
     sum["seconds"] = (r.endTick - r.startTick) / 1000u;
     Json excluded = Json::array();
@@ -128,7 +130,8 @@ class JsonReport : public ReportFormat {
   void writeGroup(const DupInfo& group, const std::string&) override {
     Json g;
     g["key"] = groupKeyText(group);
-    g["lines"] = group.longest.lineSpan;
+    g["kind"] = groupKindName(group);
+    g["lines"] = groupLines(group);
     g["fragments"] = group.fragments;
     Json places = Json::array();
     // The order of the text report's place list: by file as the walk met them, then by line.
@@ -139,9 +142,13 @@ class JsonReport : public ReportFormat {
       putPath(place, "path", searchState.fileList[p.fileIndex].path);
       place["startLine"] = p.lineNo;
       place["endLine"] = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
+      if (isNewPlace(group, p))
+        place["new"] = true;
       places.push_back(std::move(place));
     }
     g["places"] = std::move(places);
+    // What a later run needs to judge its groups against this report as a baseline.
+    g["lineHashes"] = lineHashesText(groupLineHashes(group));
     searchState.reporter.write((first ? "" : ",\n") + dump(g));
     first = false;
   }

@@ -25,7 +25,8 @@ class TextReport : public ReportFormat {
     std::string extra;
     // Only a run that gates on the figure shows it, so that every other report keeps its bytes.
     if (s.threshold >= 0)
-      extra = duplicationLine(s.duplicatedLines, s.reporter->linesCollected, s.threshold);
+      extra = duplicationLine(s.duplicatedLines, s.reporter->linesCollected + s.copiedLines,
+                              s.threshold);
     r.write(runSummary(*s.reporter, s.baseDirectory, extra));
     if (s.listExcludedFiles && s.reporter->excludedCount > 0)
       r.write(excludedBlock(s.reporter->excludedCount, s.reporter->excludedList));
@@ -55,6 +56,26 @@ std::string groupKeyText(const DupInfo& group) {
   char text[17];
   std::snprintf(text, sizeof text, "%016" PRIx64, group.fullKey());
   return text;
+}
+
+const char* groupKindName(const DupInfo& group) {
+  return group.kind == kGroupCopy ? "copy" : "exact";
+}
+
+int32_t groupLines(const DupInfo& group) {
+  return group.kind == kGroupCopy ? group.normalizedLines : group.longest.lineSpan;
+}
+
+bool isNewPlace(const DupInfo& group, const FileStr& p) {
+  const auto it = searchState.newPlaces.find(&group);
+  if (it == searchState.newPlaces.end())
+    return false;
+  return std::find(it->second.begin(), it->second.end(),
+                   std::make_pair(p.fileIndex, p.lineIndex)) != it->second.end();
+}
+
+bool baselineApplied() {
+  return searchState.baselineApplied;
 }
 
 int64_t coveredLines(const std::vector<const DupInfo*>& groups) {

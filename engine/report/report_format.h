@@ -7,6 +7,7 @@
 #include <vector>
 
 struct DupInfo;
+struct FileStr;
 class Reporter;
 
 // What a report says besides its groups, known once the collecting phase is over.
@@ -17,8 +18,10 @@ struct ReportSummary {
   int64_t groupCount = 0;
   // Groups left out because the baseline holds their key.
   int64_t baselineGroups = 0;
-  // Source lines covered by at least one reported place, and their share of the lines processed.
+  // Source lines covered by at least one reported place, and their share of the lines processed
+  // and of those of the files excluded as copies (copiedLines), whose places count as duplicated.
   int64_t duplicatedLines = 0;
+  int64_t copiedLines = 0;
   double duplicatedPercent = 0.0;
   // The percentage above which the run fails; negative when none was set.
   double threshold = -1.0;
@@ -44,6 +47,15 @@ std::unique_ptr<ReportFormat> makeReportFormat(uint8_t format);
 // A group's content key as 16 lower-case hex digits: the key reports, fingerprints and baselines
 // share.
 std::string groupKeyText(const DupInfo& group);
+
+// "exact" or "copy".
+const char* groupKindName(const DupInfo& group);
+// The group's size in lines: its longest place's span, or for copies their normalized lines.
+int32_t groupLines(const DupInfo& group);
+// True when a baseline was applied and holds no earlier place for place p of the group.
+bool isNewPlace(const DupInfo& group, const FileStr& p);
+// True when a baseline was applied to the last search, so that places are new or old.
+bool baselineApplied();
 
 // The source lines covered by at least one place of the groups, each line counted once.
 int64_t coveredLines(const std::vector<const DupInfo*>& groups);

@@ -34,11 +34,14 @@ std::string fileUri(const std::string& path) {
   return uri;
 }
 
-Json location(const FileStr& p) {
+Json location(const DupInfo& group, const FileStr& p) {
   const int64_t endLine = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
-  return {{"physicalLocation",
-           {{"artifactLocation", {{"uri", fileUri(searchState.fileList[p.fileIndex].path)}}},
-            {"region", {{"startLine", p.lineNo}, {"endLine", endLine}}}}}};
+  Json loc = {{"physicalLocation",
+               {{"artifactLocation", {{"uri", fileUri(searchState.fileList[p.fileIndex].path)}}},
+                {"region", {{"startLine", p.lineNo}, {"endLine", endLine}}}}}};
+  if (baselineApplied())
+    loc["properties"] = {{"new", isNewPlace(group, p)}};
+  return loc;
 }
 
 Json rule() {
@@ -70,7 +73,8 @@ class SarifReport : public ReportFormat {
                   {"groups", s.groupCount},
                   {"baselineGroups", s.baselineGroups},
                   {"duplicatedLines", s.duplicatedLines},
-                  {"duplicatedPercent", s.duplicatedPercent}};
+                  {"duplicatedPercent", s.duplicatedPercent},
+                  {"copiedLines", s.copiedLines}};
     if (s.threshold >= 0)
       properties["threshold"] = s.threshold;
     const Json driver = {{"name", "Fragmatch"},
@@ -89,23 +93,28 @@ class SarifReport : public ReportFormat {
   void writeGroup(const DupInfo& group, const std::string&) override {
     std::vector<FileStr> places = group.places;
     std::sort(places.begin(), places.end());
-    const std::string lines = std::to_string(group.longest.lineSpan);
+    const std::string lines = std::to_string(groupLines(group));
+    const bool copy = group.kind == kGroupCopy;
     Json related = Json::array();
     for (size_t i = 1; i < places.size(); ++i) {
-      Json loc = location(places[i]);
+      Json loc = location(group, places[i]);
       loc["id"] = i;
-      loc["message"] = {{"text", "Another place of the duplicated fragment."}};
+      loc["message"] = {{"text", copy ? "Another copy of the file."
+                                      : "Another place of the duplicated fragment."}};
       related.push_back(std::move(loc));
     }
+    const std::string count = std::to_string(places.size());
+    const std::string message =
+        copy ? "This file's " + lines + " normalized lines are identical in " + count + " files."
+             : "This fragment of up to " + lines + " lines occurs in " + count + " places.";
     const Json result = {{"ruleId", kRuleId},
                          {"ruleIndex", 0},
                          {"level", "warning"},
-                         {"message",
-                          {{"text", "This fragment of up to " + lines + " lines occurs in " +
-                                        std::to_string(places.size()) + " places."}}},
-                         {"locations", Json::array({location(places.front())})},
+                         {"message", {{"text", message}}},
+                         {"locations", Json::array({location(group, places.front())})},
                          {"relatedLocations", std::move(related)},
-                         {"partialFingerprints", {{"fragmatchGroupKey/v1", groupKeyText(group)}}}};
+                         {"partialFingerprints", {{"fragmatchGroupKey/v1", groupKeyText(group)}}},
+                         {"properties", {{"kind", groupKindName(group)}}}};
     searchState.reporter.write((first ? "" : ",\n") +
                                result.dump(-1, ' ', false, Json::error_handler_t::replace));
     first = false;

@@ -1,0 +1,118 @@
+#include "engine/report/group_text.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <unordered_map>
+#include <utility>
+
+#include "engine/collect/language.h"
+#include "engine/detect/hash.h"
+#include "engine/detect/ring_buffer.h"
+#include "engine/detect/search_state.h"
+#include "engine/normalize/lexer.h"
+#include "engine/normalize/source_stream.h"
+
+namespace {
+
+struct CountedLine {
+  uint32_t hash;
+  int32_t lineNo;
+};
+
+// Keeps the counted lines of a file as the search's ring buffer counts them: a line whose hashed
+// text is empty does not count.
+class LineHashSink : public BasicRingBuffer {
+ public:
+  explicit LineHashSink(const Settings& settings) : BasicRingBuffer(settings) {}
+
+  void addLine(int32_t lineNo, int64_t, int32_t length, const char* text) override {
+    const bool separate = !cfg.compressWhiteSpace;
+    if (length == 0 && !separate)
+      return;
+    uint32_t crc = crc32Continue(0, text, static_cast<size_t>(length));
+    if (separate)
+      crc = crc32Continue(crc, " \n", 2);
+    lines.push_back({crc, lineNo});
+  }
+
+  std::vector<CountedLine> lines;
+};
+
+// Files normalized again, by file index. Groups come in order of size, not of file, so one file
+// is often asked for many times; the cache is emptied when it grows, to bound its memory.
+std::unordered_map<int32_t, std::vector<CountedLine>> cache;
+constexpr size_t kCachedFiles = 64;
+
+const std::vector<CountedLine>& countedLines(int32_t fileIndex) {
+  auto it = cache.find(fileIndex);
+  if (it != cache.end())
+    return it->second;
+  if (cache.size() >= kCachedFiles)
+    cache.clear();
+  LineHashSink sink(currentSettings);
+  const std::string& path = searchState.fileList[fileIndex].path;
+  SourceStream stream;
+  if (stream.open(path)) {
+    const uint8_t language = readingLanguage(currentSettings, path);
+    if (normalizeFile(currentSettings, language, sink, stream) != 0)
+      sink.lines.clear();
+    stream.close();
+  }
+  return cache.emplace(fileIndex, std::move(sink.lines)).first->second;
+}
+
+}  // namespace
+
+std::vector<uint32_t> groupLineHashes(const DupInfo& group) {
+  const FileStr& p = group.longest;
+  const std::vector<CountedLine>& lines = countedLines(p.fileIndex);
+  std::vector<uint32_t> hashes;
+  if (group.kind == kGroupCopy) {
+    for (const CountedLine& line : lines)
+      hashes.push_back(line.hash);
+    return hashes;
+  }
+  const int64_t lastLine = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
+  for (size_t i = static_cast<size_t>(std::max(p.lineIndex, 0));
+       i < lines.size() && lines[i].lineNo <= lastLine; ++i) {
+    hashes.push_back(lines[i].hash);
+  }
+  return hashes;
+}
+
+std::string lineHashesText(const std::vector<uint32_t>& hashes) {
+  std::string text(hashes.size() * 8, '0');
+  char digits[9];
+  for (size_t i = 0; i < hashes.size(); ++i) {
+    std::snprintf(digits, sizeof digits, "%08" PRIx32, hashes[i]);
+    text.replace(i * 8, 8, digits, 8);
+  }
+  return text;
+}
+
+bool parseLineHashes(const std::string& text, std::vector<uint32_t>& hashes) {
+  hashes.clear();
+  if (text.size() % 8 != 0)
+    return false;
+  for (size_t i = 0; i < text.size(); i += 8) {
+    uint32_t v = 0;
+    for (size_t k = i; k < i + 8; ++k) {
+      const char c = text[k];
+      uint32_t digit;
+      if (c >= '0' && c <= '9')
+        digit = static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        digit = static_cast<uint32_t>(c - 'a' + 10);
+      else
+        return false;
+      v = v << 4 | digit;
+    }
+    hashes.push_back(v);
+  }
+  return true;
+}
+
+void resetGroupText() {
+  cache.clear();
+}
