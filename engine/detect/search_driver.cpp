@@ -219,7 +219,7 @@ int32_t collect(const Settings& settings) {
   r.endTick = platform::tickCount();
   summary.reporter = &r;
   summary.baseDirectory = baseDirectory;
-  summary.groupCount = static_cast<int64_t>(s.groupOrder.size());
+  summary.groupCount = static_cast<int64_t>(s.resultOrder.size());
   summary.duplicatedLines = s.duplicatedLines;
   summary.copiedLines = s.copiedLines;
   summary.duplicatedPercent =

@@ -14,9 +14,9 @@ class Reporter;
 struct ReportSummary {
   const Reporter* reporter = nullptr;
   std::string baseDirectory;
-  // Groups in the report, after the baseline took its share out.
+  // Groups in a machine format's report (copies included), after the baseline took its share out.
   int64_t groupCount = 0;
-  // Groups left out because the baseline holds their key.
+  // Groups left out as old by the baseline.
   int64_t baselineGroups = 0;
   // Source lines covered by at least one reported place, and their share of the lines processed
   // and of those of the files excluded as copies (copiedLines), whose places count as duplicated.
