@@ -100,7 +100,13 @@ ReportFont reportFontRecord(const QFont& font) {
 // Writes `bytes` to `path` through a temporary file beside it, renamed over it once complete, so a
 // failed save never leaves half a report in place of a file. Empty on success, else the system's
 // reason (a full disk, a folder that cannot be written...), which the user needs to act on.
-std::string writeFileAtomically(const std::string& path, std::string_view bytes) {
+std::string writeFileAtomically(const std::string& name, std::string_view bytes) {
+  // A link is followed, so that the file it names gets the report and the link stays a link.
+  std::string path = name;
+  if (char* target = realpath(name.c_str(), nullptr)) {
+    path = target;
+    std::free(target);
+  }
   const size_t slash = path.rfind('/');
   std::string temp =
       (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".fmat-XXXXXX";

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -118,7 +121,7 @@ TEST_F(ReportCommandsTest, FindWalksThroughOccurrencesThenStartsOver) {
   EXPECT_EQ(selection(), std::make_pair(11, 4));
   findNext->click();
   EXPECT_EQ(selection(), std::make_pair(28, 4));
-  trigger("EdifFindNext");  // none left: the caret goes back to the start, without a word
+  trigger("EdifFindNext");  // none left: the caret goes back to the start, and no box comes up
   EXPECT_EQ(selection(), std::make_pair(0, 0));
   EXPECT_TRUE(boxes.empty());
   findNext->click();
@@ -238,8 +241,21 @@ TEST_F(ReportCommandsTest, FailedSaveShowsAnErrorAndWritesNothing) {
   EXPECT_FALSE(window->saveReport(path, true));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, BoxKind::Error);
-  EXPECT_TRUE(boxes[0].text.contains(path));
+  // The system's reason, for the user to act on.
+  EXPECT_EQ(boxes[0].text, "Cannot save \"" + path + "\".\n" + std::strerror(ENOENT));
   EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ReportCommandsTest, SaveThroughALinkWritesTheFileItNames) {
+  memReport->setReportBytes("new text");
+  const QString target = writeFile("real.txt", "old");
+  const QString link = tempPath("link.txt");
+  ASSERT_TRUE(QFile::link(target, link));
+  ASSERT_TRUE(window->saveReport(link, true));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "new text");
 }
 
 TEST_F(ReportCommandsTest, PrintMakesOneJobNamedFragmatchReport) {
