@@ -295,11 +295,11 @@ void TfrmFMAT::createMenus() {
   CommandLine = addMenuItem(file, "CommandLine", "Command &line...", &TfrmFMAT::CommandLineClick);
   file->addSeparator();
   FileSaveAs = addMenuItem(file, "FileSaveAs", "Save &As...", &TfrmFMAT::FileSaveAsClick);
-  FileSaveAs->setStatusTip("Save the report in a file");
+  FileSaveAs->setStatusTip("Save current file under a new name");
   file->addSeparator();
   FilePrint = addMenuItem(file, "FilePrint", "&Print", &TfrmFMAT::FilePrintClick);
   FilePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  FilePrint->setStatusTip("Print the report");
+  FilePrint->setStatusTip("Print current file");
   file->addSeparator();
   FileExit = addMenuItem(file, "FileExit", "E&xit", &TfrmFMAT::FileExitClick);
   FileExit->setStatusTip("Exit this application");
@@ -308,7 +308,7 @@ void TfrmFMAT::createMenus() {
   edit->setObjectName("Edit1");
   EditCopy = addMenuItem(edit, "EditCopy", "&Copy", &TfrmFMAT::EditCopyClick);
   EditCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-  EditCopy->setStatusTip("Copy the selected report text to the clipboard");
+  EditCopy->setStatusTip("Copy selected item to clipboard");
   edit->addSeparator();
   EditFind = addMenuItem(edit, "EditFind", "&Find...", &TfrmFMAT::EditFindClick);
   EditFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));

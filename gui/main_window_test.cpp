@@ -507,9 +507,9 @@ TEST_F(MainWindowTest, MenuHintCoversTheStatusLineUntilTheMenuLeavesIt) {
   ASSERT_TRUE(done.startsWith("Done:"));
 
   child<QAction>(window.get(), "FilePrint")->showStatusText(window.get());
-  EXPECT_EQ(stBar->currentMessage(), "Print the report");
+  EXPECT_EQ(stBar->currentMessage(), "Print current file");
   window->tmrStatTimer();  // a refresh meanwhile waits behind the hint
-  EXPECT_EQ(stBar->currentMessage(), "Print the report");
+  EXPECT_EQ(stBar->currentMessage(), "Print current file");
   QStatusTipEvent left{QString()};
   QApplication::sendEvent(window.get(), &left);
   EXPECT_EQ(stBar->currentMessage(), done);
