@@ -7,6 +7,12 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace {
 
 constexpr char kCaption[] = "Fragmatch";
@@ -15,6 +21,7 @@ constexpr char kFatalCaption[] = "Fragmatch Fatal Error";
 MessageBoxHook boxHook;
 UrlHook urlHook;
 ProcessHook processHook;
+BytesProcessHook bytesProcessHook;
 
 bool showBox(QWidget* parent, BoxKind kind, const QString& caption, const QString& text) {
   if (boxHook)
@@ -37,6 +44,9 @@ void setUrlHook(UrlHook hook) {
 }
 void setProcessHook(ProcessHook hook) {
   processHook = std::move(hook);
+}
+void setBytesProcessHook(BytesProcessHook hook) {
+  bytesProcessHook = std::move(hook);
 }
 
 void errorBox(QWidget* parent, const QString& text) {
@@ -91,4 +101,49 @@ void openUrl(QWidget* parent, const QUrl& url) {
 bool startDetached(const QString& program, const QStringList& arguments) {
   return processHook ? processHook(program, arguments)
                      : QProcess::startDetached(program, arguments);
+}
+
+bool startDetachedBytes(const std::vector<std::string>& argv) {
+  if (bytesProcessHook)
+    return bytesProcessHook(argv);
+  if (argv.empty())
+    return false;
+  // Everything the child needs is made before the fork: after it only async-signal-safe calls.
+  std::vector<char*> args;
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0)
+    return false;
+  const pid_t child = fork();
+  if (child < 0) {
+    close(report[0]);
+    close(report[1]);
+    return false;
+  }
+  if (child == 0) {
+    // The program runs as a grandchild in a session of its own, so it outlives this program and
+    // leaves no zombie; a failed exec sends its errno through the pipe, a good one closes it.
+    close(report[0]);
+    setsid();
+    const pid_t grandchild = fork();
+    if (grandchild != 0) {
+      _exit(grandchild < 0 ? 1 : 0);
+    }
+    execvp(args[0], args.data());
+    const int error = errno;
+    [[maybe_unused]] const ssize_t sent = write(report[1], &error, sizeof error);
+    _exit(127);
+  }
+  close(report[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  ssize_t got;
+  while ((got = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QUrl;
 class QWidget;
@@ -27,10 +29,14 @@ using UrlHook = std::function<bool(const QUrl& url)>;
 // Starts a program without waiting for it; true when it started.
 using ProcessHook = std::function<bool(const QString& program, const QStringList& arguments)>;
 
+// Starts a program given as bytes (argv[0] searched on the PATH) without waiting for it.
+using BytesProcessHook = std::function<bool(const std::vector<std::string>& argv)>;
+
 // Replace the real actions; an empty function restores them.
 void setMessageBoxHook(MessageBoxHook hook);
 void setUrlHook(UrlHook hook);
 void setProcessHook(ProcessHook hook);
+void setBytesProcessHook(BytesProcessHook hook);
 
 // An error box with the program's caption and one OK button.
 void errorBox(QWidget* parent, const QString& text);
@@ -43,3 +49,6 @@ void fatalErrorBox(const QString& text);
 // `parent` says so; that may come a moment later, when the desktop's opener gives up.
 void openUrl(QWidget* parent, const QUrl& url);
 bool startDetached(const QString& program, const QStringList& arguments);
+// As startDetached, for arguments that must reach the program byte for byte (file names that are
+// not valid UTF-8, which a QString cannot carry back to their bytes).
+bool startDetachedBytes(const std::vector<std::string>& argv);

@@ -2,9 +2,12 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
@@ -29,6 +32,10 @@ bool FindDialog::wholeWord() const {
   return chkWholeWord->isChecked();
 }
 
+bool FindDialog::searchUp() const {
+  return rbUp->isChecked();
+}
+
 void FindDialog::createControls() {
   setObjectName("FindDialog1");
   setWindowTitle("Find");
@@ -40,6 +47,11 @@ void FindDialog::createControls() {
   chkMatchCase->setObjectName("chkMatchCase");
   chkWholeWord = new QCheckBox("Match &whole word only", this);
   chkWholeWord->setObjectName("chkWholeWord");
+  rbUp = new QRadioButton("&Up", this);
+  rbUp->setObjectName("rbUp");
+  rbDown = new QRadioButton("&Down", this);
+  rbDown->setObjectName("rbDown");
+  rbDown->setChecked(true);
   btnFindNext = new QPushButton("&Find Next", this);
   btnFindNext->setObjectName("btnFindNext");
   btnFindNext->setDefault(true);
@@ -62,11 +74,17 @@ void FindDialog::setupLayout() {
   buttons->addWidget(btnClose);
   buttons->addStretch();
 
+  auto* direction = new QGroupBox("Direction", this);
+  auto* directionRow = new QHBoxLayout(direction);
+  directionRow->addWidget(rbUp);
+  directionRow->addWidget(rbDown);
+
   auto* grid = new QGridLayout(this);
   grid->addWidget(label, 0, 0);
   grid->addWidget(editFind, 0, 1);
   grid->addWidget(chkWholeWord, 1, 0, 1, 2);
   grid->addWidget(chkMatchCase, 2, 0, 1, 2);
+  grid->addWidget(direction, 1, 1, 2, 1, Qt::AlignRight);
   grid->addLayout(buttons, 0, 2, 4, 1);
   grid->setRowStretch(3, 1);
   grid->setColumnStretch(1, 1);

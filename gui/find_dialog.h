@@ -1,4 +1,4 @@
-// The report's find dialog: modeless, always searching downwards.
+// The report's find dialog: modeless, searching downwards unless the user picks Up.
 #pragma once
 
 #include <QDialog>
@@ -6,6 +6,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 class FindDialog : public QDialog {
   Q_OBJECT
@@ -17,6 +18,8 @@ class FindDialog : public QDialog {
   void setFindText(const QString& text);
   bool matchCase() const;
   bool wholeWord() const;
+  // Whether the dialog's direction is Up (towards the start of the report).
+  bool searchUp() const;
 
  signals:
   // The user asked for the next occurrence.
@@ -29,6 +32,8 @@ class FindDialog : public QDialog {
   QLineEdit* editFind = nullptr;
   QCheckBox* chkMatchCase = nullptr;
   QCheckBox* chkWholeWord = nullptr;
+  QRadioButton* rbUp = nullptr;
+  QRadioButton* rbDown = nullptr;
   QPushButton* btnFindNext = nullptr;
   QPushButton* btnClose = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "gui/gui_report_target.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 #include "gui/report_view.h"
 
@@ -25,4 +26,12 @@ void GuiReportTarget::serveEvents() {
   view->showPending(kViewBudget, false);
   QCoreApplication::processEvents();
   lastServed = std::chrono::steady_clock::now();
+}
+
+void GuiReportTarget::warn(const std::string& message) {
+  warnings.push_back(message);
+}
+
+std::vector<std::string> GuiReportTarget::takeWarnings() {
+  return std::exchange(warnings, {});
 }

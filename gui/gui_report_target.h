@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/detect/search_state.h"
 
@@ -27,6 +28,10 @@ class GuiReportTarget : public ReportTarget {
   // of every file; serving the queue that often would cost more than the search itself, while
   // every ~25 ms is already more often than a user can tell.
   void processEvents() override;
+  // Kept for the window to show once the search has ended.
+  void warn(const std::string& message) override;
+  // The warnings of the search so far, which are then forgotten.
+  std::vector<std::string> takeWarnings();
 
   static constexpr std::chrono::milliseconds kEventInterval{25};
   // The longest the view may take, each time events are served, to show the report written
@@ -39,4 +44,5 @@ class GuiReportTarget : public ReportTarget {
   ReportView* view;
   StatusSink showLine;
   std::chrono::steady_clock::time_point lastServed{};
+  std::vector<std::string> warnings;
 };

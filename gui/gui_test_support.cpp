@@ -26,7 +26,14 @@ void GuiTest::SetUp() {
     return browserFound;
   });
   setProcessHook([this](const QString& program, const QStringList& arguments) {
-    launches.push_back({program, arguments});
+    launches.push_back({program, arguments, {}});
+    return launchSucceeds;
+  });
+  setBytesProcessHook([this](const std::vector<std::string>& argv) {
+    Launch launch{QString::fromStdString(argv.at(0)), {}, argv};
+    for (size_t i = 1; i < argv.size(); ++i)
+      launch.arguments << QString::fromStdString(argv[i]);
+    launches.push_back(launch);
     return launchSucceeds;
   });
 }
@@ -35,6 +42,7 @@ void GuiTest::TearDown() {
   setMessageBoxHook({});
   setUrlHook({});
   setProcessHook({});
+  setBytesProcessHook({});
   setProgramFolder(QString());
   qputenv("XDG_CONFIG_HOME", savedConfigHome);
 }

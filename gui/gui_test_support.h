@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gui/desktop_hooks.h"
@@ -24,6 +25,8 @@ struct ShownBox {
 struct Launch {
   QString program;
   QStringList arguments;
+  // The bytes of program and arguments, for a launch that passes them as bytes.
+  std::vector<std::string> argv;
 };
 
 class GuiTest : public ::testing::Test {

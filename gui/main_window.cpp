@@ -1,10 +1,13 @@
 #include "gui/main_window.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -16,7 +19,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -25,7 +27,12 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "config/command_line.h"
 #include "engine/detect/ring_buffer.h"
@@ -88,6 +95,53 @@ ReportFont reportFontRecord(const QFont& font) {
   record.charSet = 1;  // "any character set": the face decides, as it does everywhere here
   record.faceName = toBytes(font.family());
   return record;
+}
+
+// Writes `bytes` to `path` through a temporary file beside it, renamed over it once complete, so a
+// failed save never leaves half a report in place of a file. Empty on success, else the system's
+// reason (a full disk, a folder that cannot be written...), which the user needs to act on.
+std::string writeFileAtomically(const std::string& name, std::string_view bytes) {
+  // A link is followed, so that the file it names gets the report and the link stays a link.
+  std::string path = name;
+  if (char* target = realpath(name.c_str(), nullptr)) {
+    path = target;
+    std::free(target);
+  }
+  const size_t slash = path.rfind('/');
+  std::string temp =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".fmat-XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0)
+    return std::strerror(errno);
+  // The file gets the mode a new file would get, or keeps the one it had.
+  struct stat old {};
+  mode_t mode = 0666;
+  if (stat(path.c_str(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  int error = fchmod(fd, mode) == 0 ? 0 : errno;
+  for (size_t done = 0; error == 0 && done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno != EINTR)
+      error = errno;
+    else if (n > 0)
+      done += static_cast<size_t>(n);
+  }
+  if (error == 0 && fsync(fd) != 0)
+    error = errno;
+  if (close(fd) != 0 && error == 0)
+    error = errno;
+  if (error == 0 && rename(temp.c_str(), path.c_str()) != 0)
+    error = errno;
+  if (error != 0) {
+    unlink(temp.c_str());
+    return std::strerror(error);
+  }
+  return {};
 }
 
 QFont designFont() {
@@ -194,8 +248,34 @@ void TfrmFMAT::createControls() {
   connect(btnPath, &QPushButton::clicked, this, &TfrmFMAT::btnPathClick);
   connect(btnAdvanced, &QPushButton::clicked, this, &TfrmFMAT::btnAdvancedClick);
   connect(btnRun, &QPushButton::clicked, this, &TfrmFMAT::btnRunClick);
-  connect(editPath->lineEdit(), &QLineEdit::returnPressed, this, &TfrmFMAT::btnRunClick);
+  connect(editPath->lineEdit(), &QLineEdit::returnPressed, this, &TfrmFMAT::editPathReturn);
   connect(tmrStat, &QTimer::timeout, this, &TfrmFMAT::tmrStatTimer);
+
+  editPath->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(editPath->lineEdit(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) {
+            std::unique_ptr<QMenu> menu(createPathContextMenu());
+            menu->exec(editPath->lineEdit()->mapToGlobal(at));
+          });
+}
+
+QMenu* TfrmFMAT::createPathContextMenu() {
+  QMenu* menu = editPath->lineEdit()->createStandardContextMenu();
+  menu->setObjectName("PathContextMenu");
+  menu->addSeparator();
+  QAction* clear = menu->addAction("Clear history");
+  clear->setObjectName("ClearHistory");
+  clear->setEnabled(editPath->count() > 0);
+  connect(clear, &QAction::triggered, this, &TfrmFMAT::clearHistory);
+  return menu;
+}
+
+void TfrmFMAT::clearHistory() {
+  // The typed text stays; only the list goes, and the store forgets it at once.
+  const QString text = editPath->currentText();
+  editPath->clear();
+  editPath->setEditText(text);
+  reportSettingsSaved(saveHistory(storeCipher, {}));
 }
 
 QAction* TfrmFMAT::addMenuItem(QMenu* menu, const char* name, const QString& caption,
@@ -212,12 +292,12 @@ void TfrmFMAT::createMenus() {
 
   QMenu* file = bar->addMenu("&File");
   file->setObjectName("File1");
-  CommandLine = addMenuItem(file, "CommandLine", "Command line...", &TfrmFMAT::CommandLineClick);
+  CommandLine = addMenuItem(file, "CommandLine", "Command &line...", &TfrmFMAT::CommandLineClick);
   file->addSeparator();
-  FileSaveAs = addMenuItem(file, "FileSaveAs", "Save As...", &TfrmFMAT::FileSaveAsClick);
+  FileSaveAs = addMenuItem(file, "FileSaveAs", "Save &As...", &TfrmFMAT::FileSaveAsClick);
   FileSaveAs->setStatusTip("Save current file under a new name");
   file->addSeparator();
-  FilePrint = addMenuItem(file, "FilePrint", "Print", &TfrmFMAT::FilePrintClick);
+  FilePrint = addMenuItem(file, "FilePrint", "&Print", &TfrmFMAT::FilePrintClick);
   FilePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   FilePrint->setStatusTip("Print current file");
   file->addSeparator();
@@ -230,25 +310,39 @@ void TfrmFMAT::createMenus() {
   EditCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
   EditCopy->setStatusTip("Copy selected item to clipboard");
   edit->addSeparator();
-  EditFind = addMenuItem(edit, "EditFind", "Find...", &TfrmFMAT::EditFindClick);
+  EditFind = addMenuItem(edit, "EditFind", "&Find...", &TfrmFMAT::EditFindClick);
   EditFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-  EdifFindNext = addMenuItem(edit, "EdifFindNext", "Find Next", &TfrmFMAT::EdifFindNextClick);
+  EdifFindNext = addMenuItem(edit, "EdifFindNext", "Find &Next", &TfrmFMAT::EdifFindNextClick);
   EdifFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+  EditFindPrevious =
+      addMenuItem(edit, "EditFindPrevious", "Find &Previous", &TfrmFMAT::EditFindPreviousClick);
+  EditFindPrevious->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
   edit->addSeparator();
   EditSelectAll = addMenuItem(edit, "EditSelectAll", "Select &All", &TfrmFMAT::EditSelectAllClick);
   EditSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
   QMenu* helpMenu = bar->addMenu("&Help");
   helpMenu->setObjectName("Help1");
-  HelpContents = addMenuItem(helpMenu, "HelpContents", "Contents", &TfrmFMAT::HelpContentsClick);
+  HelpContents = addMenuItem(helpMenu, "HelpContents", "&Contents", &TfrmFMAT::HelpContentsClick);
   HelpContents->setShortcut(QKeySequence(Qt::Key_F1));
-  HelpIndex = addMenuItem(helpMenu, "HelpIndex", "Index", &TfrmFMAT::HelpIndexClick);
-  HelpCommandLine = addMenuItem(helpMenu, "HelpCommandLine", "Command Line Help",
+  HelpIndex = addMenuItem(helpMenu, "HelpIndex", "&Index", &TfrmFMAT::HelpIndexClick);
+  HelpCommandLine = addMenuItem(helpMenu, "HelpCommandLine", "Command &Line Help",
                                 &TfrmFMAT::HelpCommandLineClick);
   helpMenu->addSeparator();
-  HomePage = addMenuItem(helpMenu, "HomePage", "Fragmatch on the Web", &TfrmFMAT::HomePageClick);
+  HomePage = addMenuItem(helpMenu, "HomePage", "Fragmatch on the &Web", &TfrmFMAT::HomePageClick);
   HelpAbout = addMenuItem(helpMenu, "HelpAbout", "&About...", &TfrmFMAT::HelpAboutClick);
   HelpAbout->setStatusTip("Show program information");
+
+  // Commands on the report wait for one; Copy for a selection in it.
+  auto updateReportCommands = [this] {
+    const bool haveReport = !memReport->reportBytes().empty();
+    FileSaveAs->setEnabled(haveReport);
+    FilePrint->setEnabled(haveReport);
+    EditCopy->setEnabled(haveReport && memReport->textCursor().hasSelection());
+  };
+  connect(memReport, &QPlainTextEdit::textChanged, this, updateReportCommands);
+  connect(memReport, &QPlainTextEdit::selectionChanged, this, updateReportCommands);
+  updateReportCommands();
 }
 
 void TfrmFMAT::createDialogs() {
@@ -327,6 +421,16 @@ void TfrmFMAT::loadStoredSettings() {
   editPath->setEditText(QString());
   loadAllOptions(storeCipher, settings);
   chkRecurse->setChecked(settings.recurse != 0);
+  // The size the window had when it was last closed, within the screen, centred again.
+  if (WindowPlacement placement; loadWindowPlacement(storeCipher, placement)) {
+    QSize size(placement.width, placement.height);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      size = size.boundedTo(screen->availableGeometry().size());
+    resize(size.expandedTo(minimumSize()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+    startMaximised = placement.maximised;
+  }
   fillLanguageList(cmbLang, "All languages", "Only ", settings.filterLanguage);
 }
 
@@ -371,6 +475,8 @@ void TfrmFMAT::FormShow() {
   if (!firstShow)
     return;
   firstShow = false;
+  if (startMaximised)
+    setWindowState(windowState() | Qt::WindowMaximized);
   ReportFont stored;
   if (loadReportFont(storeCipher, stored)) {
     QFont font(QString::fromLocal8Bit(stored.faceName));
@@ -423,9 +529,24 @@ void TfrmFMAT::saveSettings() {
   for (int i = 0; i < editPath->count(); ++i)
     history.push_back(toBytes(editPath->itemText(i)));
 
-  saveHistory(storeCipher, history);
-  saveAllOptions(storeCipher, settings);
-  saveReportFont(storeCipher, reportFontRecord(memReport->font()));
+  const bool historyFailed = saveHistory(storeCipher, history);
+  const bool optionsFailed = saveAllOptions(storeCipher, settings);
+  const bool fontFailed = saveReportFont(storeCipher, reportFontRecord(memReport->font()));
+  // A maximised window keeps the size it goes back to.
+  const QSize size = isMaximized() ? normalGeometry().size() : this->size();
+  const bool windowFailed =
+      saveWindowPlacement(storeCipher, {size.width(), size.height(), isMaximized()});
+  reportSettingsSaved(historyFailed || optionsFailed || fontFailed || windowFailed);
+}
+
+void TfrmFMAT::reportSettingsSaved(bool failed) {
+  // Said once a run: the settings are saved before every search, and the reason stays the same.
+  if (!failed || settingsFailureShown)
+    return;
+  settingsFailureShown = true;
+  errorBox(this, QString("The settings cannot be saved in \"%1\".\n%2")
+                     .arg(QString::fromLocal8Bit(storeFolder()),
+                          QString::fromLocal8Bit(storeWriteError())));
 }
 
 bool TfrmFMAT::matchLinesValid() {
@@ -461,6 +582,7 @@ void TfrmFMAT::btnRunClick() {
   btnRun->setText("&Cancel");
   reporter.target = reportTarget.get();
   reporter.resetRunState();
+  reportTarget->takeWarnings();
   const bool cancelled = runSearchPhases();
   tmrStat->stop();
   running = false;
@@ -468,6 +590,7 @@ void TfrmFMAT::btnRunClick() {
   // A cancelled search leaves no report.
   if (cancelled)
     memReport->clearReport();
+  showSearchWarnings(cancelled);
   if (closeRequested) {
     closeRequested = false;
     close();
@@ -495,6 +618,36 @@ bool TfrmFMAT::runSearchPhases() {
   const bool cancelled = reporter.isCancelled();
   reporter.refreshStatus(cancelled ? "Cancelled by user. " : "Done:");
   return cancelled;
+}
+
+void TfrmFMAT::editPathReturn() {
+  // Enter starts a search like Go; during one, a key pressed while typing must not throw the
+  // search away unasked, so it asks as closing the window does.
+  if (!running) {
+    btnRunClick();
+    return;
+  }
+  if (askYesNo(this, "Cancel search?") && running)
+    searchState.reporter.setCancelled(true);
+}
+
+void TfrmFMAT::showSearchWarnings(bool cancelled) {
+  // What the search passed over (a search path that names nothing, a folder it cannot read) is
+  // not part of the report, which stays the console's; an empty report would otherwise look like
+  // a search that found no duplicates.
+  const std::vector<std::string> warnings = reportTarget->takeWarnings();
+  if (cancelled || warnings.empty() || closeRequested)
+    return;
+  constexpr size_t kShown = 10;
+  QStringList lines;
+  for (size_t i = 0; i < warnings.size() && i < kShown; ++i) {
+    QString line = QString::fromLocal8Bit(warnings[i]);
+    line[0] = line[0].toUpper();
+    lines << line + '.';
+  }
+  if (warnings.size() > kShown)
+    lines << QString("And %1 more.").arg(warnings.size() - kShown);
+  errorBox(this, lines.join('\n'));
 }
 
 void TfrmFMAT::tmrStatTimer() {
@@ -529,12 +682,20 @@ void TfrmFMAT::CommandLineClick() {
     errorBox(this, "Command line executable file not found\n");
     return;
   }
-  const TerminalCommand command = terminalCommand(
-      console, [](const char* name) { return qEnvironmentVariable(name); },
-      [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
-  if (!startDetached(command.program, command.arguments)) {
-    errorBox(this, "Unable to open console window");
+  // A terminal that will not start (a $TERMINAL that names nothing installed, say) leaves the
+  // next one to try; when none starts the user learns which were tried, to install or name one.
+  QStringList tried;
+  for (const TerminalCommand& command : terminalCommands(
+           console, [](const char* name) { return qEnvironmentVariable(name); },
+           [](const QString& program) {
+             return !QStandardPaths::findExecutable(program).isEmpty();
+           })) {
+    if (startDetached(command.program, command.arguments))
+      return;
+    tried << command.program;
   }
+  errorBox(this, "Unable to open console window\nTerminals tried: " + tried.join(", ") +
+                     ". Set TERMINAL to the terminal program to use.");
 }
 
 void TfrmFMAT::FileSaveAsClick() {
@@ -543,12 +704,24 @@ void TfrmFMAT::FileSaveAsClick() {
   const QStringList files = SaveDialog->selectedFiles();
   if (files.isEmpty())
     return;
-  const QString filter = SaveDialog->selectedNameFilter();
+  // A typed extension that names a kind the dialog offers is what the user asked for, whatever
+  // the "Files of type" box still shows; any other name is written as the box says.
+  const QString& fileName = files.first();
+  const QString suffix = QFileInfo(fileName).suffix().toLower();
+  QString filter = SaveDialog->selectedNameFilter();
+  if (suffix == "rtf")
+    filter = kRichTextFilter;
+  else if (suffix == "txt")
+    filter = kPlainTextFilter;
+  else if (suffix == "json")
+    filter = kJsonFilter;
+  else if (suffix == "sarif")
+    filter = kSarifFilter;
   if (filter == kJsonFilter || filter == kSarifFilter) {
-    saveDocument(files.first(), filter == kJsonFilter ? kFormatJson : kFormatSarif);
+    saveDocument(fileName, filter == kJsonFilter ? kFormatJson : kFormatSarif);
     return;
   }
-  saveReport(files.first(), filter == kPlainTextFilter);
+  saveReport(fileName, filter == kPlainTextFilter);
 }
 
 bool TfrmFMAT::saveDocument(const QString& fileName, uint8_t format) {
@@ -572,21 +745,22 @@ bool TfrmFMAT::saveReport(const QString& fileName, bool plainText) {
   if (plainText) {
     bytes = QByteArray(report.data(), static_cast<qsizetype>(report.size()));
   } else {
-    const std::string rtf = rtfDocument(memReport->textOf(report), memReport->font().family(),
-                                        reportFontRecord(memReport->font()).pointSize);
+    // The face the view really draws: the font asked for may not be installed here.
+    const std::string rtf =
+        rtfDocument(memReport->textOf(report), QFontInfo(memReport->font()).family(),
+                    reportFontRecord(memReport->font()).pointSize);
     bytes = QByteArray(rtf.data(), static_cast<qsizetype>(rtf.size()));
   }
   return writeReportFile(fileName, bytes);
 }
 
 bool TfrmFMAT::writeReportFile(const QString& fileName, const QByteArray& bytes) {
-  // Written aside and renamed, so a failed save never leaves half a report in place of a file.
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    errorBox(this, QString("Cannot save \"%1\".\n%2").arg(fileName, file.errorString()));
-    return false;
-  }
-  return true;
+  const std::string reason = writeFileAtomically(QFile::encodeName(fileName).toStdString(),
+                                                 std::string_view(bytes.data(), bytes.size()));
+  if (reason.empty())
+    return true;
+  errorBox(this, QString("Cannot save \"%1\".\n%2").arg(fileName, QString::fromLocal8Bit(reason)));
+  return false;
 }
 
 void TfrmFMAT::FilePrintClick() {
@@ -627,6 +801,18 @@ void TfrmFMAT::EditFindClick() {
 }
 
 void TfrmFMAT::FindDialog1Find() {
+  findInReport(FindDialog1->searchUp());
+}
+
+void TfrmFMAT::EdifFindNextClick() {
+  FindDialog1Find();
+}
+
+void TfrmFMAT::EditFindPreviousClick() {
+  findInReport(true);
+}
+
+void TfrmFMAT::findInReport(bool backwards) {
   const QString what = FindDialog1->findText();
   if (what.isEmpty())
     return;
@@ -635,23 +821,45 @@ void TfrmFMAT::FindDialog1Find() {
     flags |= QTextDocument::FindCaseSensitively;
   if (FindDialog1->wholeWord())
     flags |= QTextDocument::FindWholeWords;
+  if (backwards)
+    flags |= QTextDocument::FindBackward;
 
   QTextCursor caret = memReport->textCursor();
-  // One past the selection's start, so that a repeated search moves on to the next occurrence.
-  const int from = caret.hasSelection() ? caret.selectionStart() + 1 : caret.position();
+  // Forwards from one past the selection's start, so that a repeated search moves on to the next
+  // occurrence; backwards from the selection's start, which finds the one before it.
+  int from = caret.position();
+  if (caret.hasSelection())
+    from = backwards ? caret.selectionStart() : caret.selectionStart() + 1;
+  const FindWrap direction = backwards ? FindWrap::Backward : FindWrap::Forward;
   const QTextCursor found = memReport->document()->find(what, from, flags);
   if (found.isNull()) {
-    // Not found: back to the top without a word, so the next search starts over.
-    caret.setPosition(0);
+    // None left this way: the caret goes to the report's other end, so the next search in the
+    // same direction starts over, and the status bar says so.
+    const int restart = backwards ? memReport->document()->characterCount() - 1 : 0;
+    const bool anywhere =
+        !memReport->document()->find(what, backwards ? restart : 0, flags).isNull();
+    caret.setPosition(restart);
     memReport->setTextCursor(caret);
+    findWrap = anywhere ? direction : FindWrap::None;
+    if (!anywhere)
+      stBar->showMessage(QString("\"%1\" not found.").arg(what));
+    else if (backwards)
+      stBar->showMessage(
+          QString("No more \"%1\" above: the next search starts at the end.").arg(what));
+    else
+      stBar->showMessage(
+          QString("No more \"%1\" below: the next search starts at the top.").arg(what));
     return;
   }
   memReport->setFocus();
   memReport->setTextCursor(found);
-}
-
-void TfrmFMAT::EdifFindNextClick() {
-  FindDialog1Find();
+  if (findWrap == direction) {
+    stBar->showMessage(backwards ? "Search went on from the end of the report."
+                                 : "Search went on from the top of the report.");
+  } else if (!hintShown) {
+    stBar->showMessage(statusLine);
+  }
+  findWrap = FindWrap::None;
 }
 
 void TfrmFMAT::HelpContentsClick() {

@@ -42,6 +42,8 @@ class TfrmFMAT : public QMainWindow {
   // The report of the last search as the engine wrote it.
   const std::string& reportBytes() const;
   bool isSearchRunning() const { return running; }
+  // The path box's context menu: the editing commands and "Clear history". The caller owns it.
+  QMenu* createPathContextMenu();
 
   // Help, as the Help menu and the options dialog ask for it: `page` is a file of the help folder,
   // optionally followed by "#anchor".
@@ -59,6 +61,10 @@ class TfrmFMAT : public QMainWindow {
   void btnPathClick();
   void btnAdvancedClick();
   void tmrStatTimer();
+  // Empties the path history, keeping the typed text.
+  void clearHistory();
+  // Enter in the path box.
+  void editPathReturn();
 
   void CommandLineClick();
   void FileSaveAsClick();
@@ -68,6 +74,7 @@ class TfrmFMAT : public QMainWindow {
   void EditFindClick();
   void FindDialog1Find();
   void EdifFindNextClick();
+  void EditFindPreviousClick();
   void EditSelectAllClick();
   void HelpContentsClick();
   void HelpIndexClick();
@@ -81,7 +88,7 @@ class TfrmFMAT : public QMainWindow {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  // Writes bytes to the file through a temporary file, or shows why it could not.
+  // Writes bytes to the file through a temporary file, or shows the system's reason why not.
   bool writeReportFile(const QString& fileName, const QByteArray& bytes);
   void createControls();
   void createMenus();
@@ -95,7 +102,14 @@ class TfrmFMAT : public QMainWindow {
   bool FormCloseQuery();
   void FormClose();
   void saveSettings();
+  // Tells the user, once a run, that a save of the settings failed, and why.
+  void reportSettingsSaved(bool failed);
   bool matchLinesValid();
+  // After a search that was not cancelled: one box with what the search passed over.
+  void showSearchWarnings(bool cancelled);
+  // Selects the next occurrence of the find text in the given direction, saying in the status
+  // bar when there is none and when the search went round the report's end.
+  void findInReport(bool backwards);
   // Runs both phases with progress; true when the user cancelled.
   bool runSearchPhases();
   // Shows the status line, or keeps it for when the menu hint that covers it goes.
@@ -110,9 +124,15 @@ class TfrmFMAT : public QMainWindow {
   bool firstShow = true;
   bool running = false;
   bool closeRequested = false;
+  bool settingsFailureShown = false;
+  // The window was maximised when it was last closed.
+  bool startMaximised = false;
   // The latest status line, and whether a menu hint covers it.
   QString statusLine;
   bool hintShown = false;
+  // The last search ran off the report's end in this direction, and the next one in it starts
+  // over from the other end.
+  enum class FindWrap { None, Forward, Backward } findWrap = FindWrap::None;
 
   QLabel* Label1 = nullptr;
   QComboBox* editPath = nullptr;
@@ -133,6 +153,7 @@ class TfrmFMAT : public QMainWindow {
   QAction* EditCopy = nullptr;
   QAction* EditFind = nullptr;
   QAction* EdifFindNext = nullptr;
+  QAction* EditFindPrevious = nullptr;
   QAction* EditSelectAll = nullptr;
   QAction* HelpContents = nullptr;
   QAction* HelpIndex = nullptr;

@@ -8,13 +8,17 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "config/settings.h"
@@ -73,6 +77,8 @@ class MainWindowTest : public GuiTest {
     window->show();
     editPath = child<QComboBox>(window.get(), "editPath");
     memReport = child<ReportView>(window.get(), "memReport");
+    btnRun = child<QPushButton>(window.get(), "btnRun");
+    stBar = child<QStatusBar>(window.get(), "stBar");
   }
 
   std::unique_ptr<TfrmFMAT> window;
@@ -168,6 +174,90 @@ TEST_F(MainWindowTest, HistoryOptionsAndFontSurviveANewWindow) {
   EXPECT_EQ(s.reserved, (std::array<uint32_t, 4>{1, 2, 3, 4}));
   EXPECT_EQ(memReport->font().family(), "DejaVu Sans Mono");
   EXPECT_EQ(memReport->font().pointSize(), 13);
+}
+
+// Garbage in the stored history never reaches the path list (nor the store again); the list can be
+// cleared from the path box's context menu, which keeps the typed text and forgets the list at
+// once.
+TEST_F(MainWindowTest, DamagedHistoryIsDroppedAndHistoryCanBeCleared) {
+  const uint8_t garbage[16] = {0x9c, 0x11, 0xfe, 0x42, 0x07, 0x80, 0x33, 0xd1,
+                               0x5a, 0x0d, 0x0a, 0xe4, 0x61, 0x2f, 0x90, 0x18};
+  ASSERT_FALSE(writeRegValue(kHistoryValue, garbage, sizeof garbage));
+  reopen();
+  EXPECT_EQ(editPath->count(), 0);
+
+  const QString tree = fixtureTree();
+  for (const QString& text : {tree, tree + "/alpha.cpp"}) {
+    typePath(text);
+    btnRun->click();
+  }
+  ASSERT_EQ(editPath->count(), 2);
+  typePath("typed");
+  auto clearAction = [](QMenu* menu) -> QAction* {
+    for (QAction* action : menu->actions()) {
+      if (action->objectName() == "ClearHistory")
+        return action;
+    }
+    return nullptr;
+  };
+  std::unique_ptr<QMenu> menu(window->createPathContextMenu());
+  QAction* clear = clearAction(menu.get());
+  ASSERT_NE(clear, nullptr);
+  EXPECT_EQ(clear->text(), "Clear history");
+  clear->trigger();
+  EXPECT_EQ(editPath->count(), 0);
+  EXPECT_EQ(editPath->currentText(), "typed");
+  CBlowFish cipher;
+  keyStoreCipher(cipher);
+  EXPECT_TRUE(loadHistory(cipher).empty());
+  std::unique_ptr<QMenu> emptied(window->createPathContextMenu());
+  ASSERT_NE(clearAction(emptied.get()), nullptr);
+  EXPECT_FALSE(clearAction(emptied.get())->isEnabled());
+  // The menus belong to the path box, which goes with the window.
+  menu.reset();
+  emptied.reset();
+
+  typePath(QString());
+  reopen();
+  EXPECT_EQ(editPath->count(), 0);
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The window comes back at the size it was closed with.
+TEST_F(MainWindowTest, WindowSizeSurvivesANewWindow) {
+  window->resize(800, 500);
+  reopen();
+  EXPECT_EQ(window->size(), QSize(800, 500));
+}
+
+// A store folder that cannot be written is said once, with the system's reason; the window works
+// on.
+TEST_F(MainWindowTest, SettingsThatCannotBeSavedAreSaidOnce) {
+  // A file where the store's folder should be.
+  const QString config = tempPath("config");
+  writeFile("config", "not a folder");
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+  typePath(fixtureTree());
+  btnRun->click();
+  btnRun->click();
+  window->close();
+  qputenv("XDG_CONFIG_HOME", saved);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, BoxKind::Error);
+  EXPECT_EQ(boxes[0].text, "The settings cannot be saved in \"" + config +
+                               "/FMAT Software/Fragmatch_10/\".\n" + std::strerror(ENOTDIR));
+  EXPECT_TRUE(memReport->toPlainText().contains("beta.cpp"));
+}
+
+// What the search passed over is said after it; the report stays the console's.
+TEST_F(MainWindowTest, SearchPathThatFindsNothingIsSaid) {
+  const QString missing = tempPath("no-such-file.cpp");
+  typePath(missing);
+  btnRun->click();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Nothing found at \"" + missing + "\".");
+  EXPECT_FALSE(memReport->toPlainText().contains("no-such-file"));
 }
 
 // A language beyond the six is kept beside the stored record, which then holds "all languages":
@@ -316,6 +406,32 @@ TEST_F(MainWindowTest, CloseDuringSearchAsksAndNoKeepsSearching) {
   EXPECT_EQ(boxes[0].text, "Cancel search?");
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(stBar->currentMessage().startsWith("Done:"));
+}
+
+// Enter in the path box starts a search; during one it asks before cancelling, as closing does.
+TEST_F(MainWindowTest, EnterInPathBoxDuringSearchAsksFirst) {
+  const QString tree = fixtureTree();
+  const struct {
+    bool yes;
+    const char* statusStart;
+  } rows[] = {{false, "Done:"}, {true, "Cancelled by user.  Folders "}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.yes);
+    boxes.clear();
+    answerYes = row.yes;
+    typePath(tree);
+    QLineEdit* box = editPath->lineEdit();
+    QTimer::singleShot(0, window.get(), [box] { emit box->returnPressed(); });
+    emit box->returnPressed();
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::Question);
+    EXPECT_EQ(boxes[0].text, "Cancel search?");
+    EXPECT_FALSE(window->isSearchRunning());
+    EXPECT_TRUE(stBar->currentMessage().startsWith(row.statusStart))
+        << stBar->currentMessage().toStdString();
+    EXPECT_EQ(memReport->toPlainText().isEmpty(), row.yes);
+  }
 }
 
 TEST_F(MainWindowTest, CloseDuringSearchYesCancelsThenClosesAndSaves) {

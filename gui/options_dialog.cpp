@@ -18,9 +18,11 @@
 
 namespace {
 
-// The arrows stop at 63 because a search refuses 64 or more lines (the matcher's window ring has
-// 64 slots); a typed number is still taken as typed and checked when the search starts.
-constexpr int kMatchLinesMin = 4;
+// The arrows cover every match length a search takes, 1 to 63 (the matcher's window ring has 64
+// slots): the edit box shows the arrows' position, so a narrower range would show a stored 3 as 4
+// and OK would quietly store 4. A typed number is still taken as typed and checked when the
+// search starts.
+constexpr int kMatchLinesMin = 1;
 constexpr int kMatchLinesMax = 63;
 constexpr int kReportLinesMin = 0;
 constexpr int kReportLinesMax = 99;
@@ -54,6 +56,8 @@ TfrmOptions::TfrmOptions(QWidget* owner, Settings& settings, HelpHandler help)
   createButtons();
   setupLayout();
   initialise();
+  // What Cancel goes back to: the record as the dialog opened on it, after Initialise.
+  opened = settings;
 }
 
 void TfrmOptions::createSearchPage() {
@@ -209,6 +213,13 @@ void TfrmOptions::initialise() {
   udMatchLines->setPosition(static_cast<int16_t>(settings.matchLines));
   udRepLines->setPosition(static_cast<int16_t>(settings.reportLines));
   settings.applyReportStyle(static_cast<uint8_t>(selectedValue(cmbReportType)));
+}
+
+void TfrmOptions::reject() {
+  // Cancel (the button, Escape or the title bar) takes back what Defaults did to the record; only
+  // the dialog's opening changes stay, as they would without a Defaults press.
+  settings = opened;
+  QDialog::reject();
 }
 
 void TfrmOptions::btnOKClick() {

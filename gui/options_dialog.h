@@ -1,8 +1,8 @@
 // The options dialog: every search and report option that the main window does not show itself.
 //
-// It edits the main window's settings record in place: what Initialise and Defaults change stays
-// in the record even when the dialog is cancelled, and the main window stores the record with its
-// next save.
+// It edits the main window's settings record in place: what opening the dialog changes (the style's
+// bundle) stays in the record even when the dialog is cancelled, while Cancel takes back a
+// Defaults press; the main window stores the record with its next save.
 #pragma once
 
 #include <QDialog>
@@ -39,6 +39,7 @@ class TfrmOptions : public QDialog {
   void btnDefaultClick();
   void btnFontClick();
   void btnHelpClick();
+  void reject() override;
 
  private:
   void createSearchPage();
@@ -49,6 +50,7 @@ class TfrmOptions : public QDialog {
   void fillStyleList();
 
   Settings& settings;
+  Settings opened;
   HelpHandler help;
   QFont currentFont;
 

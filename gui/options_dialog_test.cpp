@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 
 #include "gui/gui_test_support.h"
 #include "gui/up_down.h"
@@ -173,7 +174,8 @@ TEST_F(OptionsDialogTest, EditBoxesShowStoredCountsBroughtIntoArrowRange) {
     const char *matchShown, *reportShown;
   } rows[] = {
       {100, 999999, "63", "99"},
-      {2, -5, "4", "0"},
+      {2, -5, "2", "0"},
+      {0, 4, "1", "4"},
       {0x10010, 0x10003, "16", "3"},  // positions are 16-bit
   };
   for (const auto& row : rows) {
@@ -187,7 +189,7 @@ TEST_F(OptionsDialogTest, EditBoxesShowStoredCountsBroughtIntoArrowRange) {
   }
 }
 
-TEST_F(OptionsDialogTest, DefaultsThenCancelLeavesDefaultsButKeepsPaths) {
+TEST_F(OptionsDialogTest, DefaultsShowsTheDefaultsAndCancelTakesThemBack) {
   record.forcedLanguage = kLangJava;
   record.filterLanguage = kLangCpp;
   record.recurse = 1;
@@ -196,14 +198,37 @@ TEST_F(OptionsDialogTest, DefaultsThenCancelLeavesDefaultsButKeepsPaths) {
   record.applyReportStyle(kStyleFull);
   record.reserved = {9, 9, 9, 9};
   record.searchPaths = {"/src"};
+  const Settings before = record;
+  // Each way of cancelling: the button, Escape, and the dialog's close box.
+  const std::function<void()> cancels[] = {
+      [this] { press("btnCancel"); },
+      [this] { QTest::keyClick(dialog.get(), Qt::Key_Escape); },
+      [this] {
+        dialog->show();
+        dialog->close();
+      },
+  };
+  for (const auto& cancel : cancels) {
+    record = before;
+    open();
+    press("btnDefault");
+    EXPECT_EQ(control<QComboBox>("cmbForceLang")->currentText(), "By extension");
+    EXPECT_EQ(control<QLineEdit>("editMatchLines")->text(), "8");
+    EXPECT_TRUE(control<QCheckBox>("chkComment")->isChecked());
+    EXPECT_EQ(control<QComboBox>("cmbReportType")->currentText(), "Normal");
+    cancel();
+    EXPECT_EQ(record.toBytes(), before.toBytes());
+    EXPECT_EQ(record.searchPaths, std::vector<std::string>{"/src"});
+  }
+}
+
+TEST_F(OptionsDialogTest, DefaultsThenOkStoresTheDefaultsButKeepsPaths) {
+  record.matchLines = 30;
+  record.ignoreComments = 0;
+  record.searchPaths = {"/src"};
   open();
   press("btnDefault");
-  EXPECT_EQ(control<QComboBox>("cmbForceLang")->currentText(), "By extension");
-  EXPECT_EQ(control<QLineEdit>("editMatchLines")->text(), "8");
-  EXPECT_TRUE(control<QCheckBox>("chkComment")->isChecked());
-  EXPECT_EQ(control<QComboBox>("cmbReportType")->currentText(), "Normal");
-  press("btnCancel");
-
+  press("btnOK");
   EXPECT_EQ(record.toBytes(), BasicSettings().toBytes());
   EXPECT_EQ(record.searchPaths, std::vector<std::string>{"/src"});
 }
@@ -233,7 +258,22 @@ TEST_F(OptionsDialogTest, ArrowsStayInRangeAndStartFromTypedNumber) {
   updown->stepBy(-1);
   EXPECT_EQ(edit->text(), "61");
   updown->setPosition(0);
-  EXPECT_EQ(edit->text(), "4");
+  EXPECT_EQ(edit->text(), "1");
+}
+
+// Every match length a search takes comes back unchanged from an OK that changes something else.
+TEST_F(OptionsDialogTest, OkKeepsEveryValidStoredMatchLength) {
+  for (const int32_t stored : {1, 2, 3, 4, 8, 63}) {
+    SCOPED_TRACE(stored);
+    record.reset();
+    record.matchLines = stored;
+    open();
+    EXPECT_EQ(control<QLineEdit>("editMatchLines")->text(), QString::number(stored));
+    control<QCheckBox>("chkStrings")->setChecked(false);
+    press("btnOK");
+    EXPECT_EQ(record.matchLines, stored);
+    EXPECT_EQ(record.ignoreStrings, 0);
+  }
 }
 
 TEST_F(OptionsDialogTest, HelpOpensTheOptionsPage) {

@@ -10,6 +10,7 @@
 
 #include "engine/detect/search_state.h"
 #include "gui/desktop_hooks.h"
+#include "gui/report_view.h"
 
 namespace {
 
@@ -44,8 +45,10 @@ std::optional<ReportPlace> placeAt(const QStringList& lines, int row, int column
   QRegularExpressionMatch m = kCompiler.match(line);
   if (!m.hasMatch())
     m = kGcc.match(line);
-  if (m.hasMatch())
-    return ReportPlace{m.captured(1), m.captured(2).toInt()};
+  if (m.hasMatch()) {
+    return ReportPlace{m.captured(1), m.captured(2).toInt(), row,
+                       static_cast<int>(m.capturedLength(1)), false};
+  }
 
   int listRow = row;
   if (kWrapped.match(line).hasMatch()) {
@@ -62,7 +65,14 @@ std::optional<ReportPlace> placeAt(const QStringList& lines, int row, int column
       listRow == row ? numberAt(head.mid(listStart), column, listStart) : numberAt(line, column, 0);
   if (lineNumber <= 0)
     return std::nullopt;
-  return ReportPlace{baseDirectory + head.left(mark), lineNumber};
+  return ReportPlace{baseDirectory + head.left(mark), lineNumber, listRow, mark, true};
+}
+
+std::string placePathBytes(const ReportView& view, const ReportPlace& place,
+                           const std::string& base) {
+  const QTextBlock block = view.document()->findBlockByNumber(place.pathRow);
+  const std::string path = view.bytesBetween(block.position(), block.position() + place.pathLength);
+  return place.belowBase ? base + path : path;
 }
 
 std::optional<EditorCommand> editorCommand(const ReportPlace& place,
@@ -106,13 +116,28 @@ bool PlaceOpener::eventFilter(QObject* watched, QEvent* event) {
                              cursor.positionInBlock(), QString::fromLocal8Bit(baseDirectory));
   if (!place)
     return QObject::eventFilter(watched, event);
+  // The file is named by the report's own bytes: a name that is not valid UTF-8 would otherwise
+  // reach the editor re-encoded, as a file that does not exist.
+  const auto* report = qobject_cast<const ReportView*>(view);
+  const std::string pathBytes = report != nullptr ? placePathBytes(*report, *place, baseDirectory)
+                                                  : place->path.toLocal8Bit().toStdString();
   const auto command = editorCommand(
       *place, [](const char* name) { return qEnvironmentVariable(name); },
       [](const QString& program) { return !QStandardPaths::findExecutable(program).isEmpty(); });
   if (!command) {
-    // The desktop's opener says itself when it finds no application.
-    openUrl(view, QUrl::fromLocalFile(place->path));
-  } else if (!startDetached(command->program, command->arguments)) {
+    // The desktop's opener says itself when it finds no application. The path goes in the
+    // address percent-encoded byte for byte.
+    const QByteArray encoded =
+        QByteArray::fromStdString(pathBytes).toPercentEncoding("/!$&'()*+,;=:@~-._");
+    openUrl(view, QUrl::fromEncoded("file://" + encoded, QUrl::StrictMode));
+    return true;
+  }
+  std::vector<std::string> argv{command->program.toLocal8Bit().toStdString()};
+  for (const QString& argument : command->arguments)
+    argv.push_back(argument.toLocal8Bit().toStdString());
+  // editorCommand ends every command in the path.
+  argv.back() = pathBytes;
+  if (!startDetachedBytes(argv)) {
     errorBox(view,
              QString("Cannot start \"%1\" to open \"%2\".").arg(command->program, place->path));
   }

@@ -6,12 +6,19 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QPlainTextEdit;
+class ReportView;
 
 struct ReportPlace {
   QString path;
   int line = 0;
+  // Where the path stands in the report: the line (row) that names it, and its length in
+  // characters from that line's start; whether the base directory goes before it.
+  int pathRow = 0;
+  int pathLength = 0;
+  bool belowBase = false;
 };
 
 // The place that line `row` of the report names: "path, line(s) 12 40" with the path below
@@ -34,6 +41,12 @@ struct EditorCommand {
 std::optional<EditorCommand> editorCommand(const ReportPlace& place,
                                            const std::function<QString(const char*)>& env,
                                            const std::function<bool(const QString&)>& onPath);
+
+// The bytes of the place's path as the report holds them, the base directory before them when the
+// report lists paths below it. A name that is not valid UTF-8 shows in the view with other
+// characters; these bytes name the file itself.
+std::string placePathBytes(const ReportView& view, const ReportPlace& place,
+                           const std::string& base);
 
 // Watches a report view: a double click on a line that names a place opens that file at that line
 // (editorCommand, else the desktop's default application). Owned by the view.

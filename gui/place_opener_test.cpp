@@ -6,15 +6,22 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "config/settings.h"
 #include "gui/gui_test_support.h"
 #include "gui/main_window.h"
 
@@ -146,10 +153,10 @@ class ReportPlacesTest : public GuiTest {
     return file.readAll();
   }
 
-  void doubleClickLine(const QString& startsWith) {
+  void doubleClickLine(const QString& startsWith, bool anywhere = false) {
     const QTextDocument* doc = memReport->document();
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-      if (!b.text().startsWith(startsWith))
+      if (anywhere ? !b.text().contains(startsWith) : !b.text().startsWith(startsWith))
         continue;
       QTextCursor cursor(b);
       const QPoint at = memReport->cursorRect(cursor).center() + QPoint(2, 0);
@@ -181,6 +188,56 @@ TEST_F(ReportPlacesTest, SaveAsJsonAndSarifWriteTheSearchsGroups) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// The typed extension decides the format when it names one the dialog offers; otherwise the
+// "Files of type" box does (and adds its own extension to a bare name).
+TEST_F(ReportPlacesTest, SaveAsWritesTheFormatTheTypedNameAsksFor) {
+  const QString rtf = "Rich Text Files (*.rtf)", txt = "Text Files (*.txt)",
+                json = "JSON Files (*.json)", sarif = "SARIF Files (*.sarif)";
+  const struct {
+    QString filter, name, written, kind;
+  } rows[] = {
+      {rtf, "r2.txt", "r2.txt", "text"},    {json, "x.txt", "x.txt", "text"},
+      {txt, "a.rtf", "a.rtf", "rtf"},       {txt, "b.JSON", "b.JSON", "json"},
+      {rtf, "c.sarif", "c.sarif", "sarif"}, {json, "d.out", "d.out", "json"},
+      {rtf, "e.out", "e.out", "rtf"},       {txt, "f", "f.txt", "text"},
+      {sarif, "g", "g.sarif", "sarif"},
+  };
+  const std::string report = window->reportBytes();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name.toStdString());
+    const QString path = tempPath(row.name);
+    whenModalShown([&row, path](QWidget* dialog) {
+      auto* save = qobject_cast<QFileDialog*>(dialog);
+      ASSERT_NE(save, nullptr);
+      // The type chosen in its box, as a user does.
+      auto* types = save->findChild<QComboBox*>("fileTypeCombo");
+      ASSERT_NE(types, nullptr);
+      const int type = types->findText(row.filter);
+      types->setCurrentIndex(type);
+      emit types->activated(type);
+      emit types->textActivated(row.filter);
+      save->setDirectory(QFileInfo(path).path());
+      // Typed into the name box, as a user does after choosing the type.
+      auto* nameBox = save->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(nameBox, nullptr);
+      nameBox->setText(QFileInfo(path).fileName());
+      QMetaObject::invokeMethod(save, "accept");
+    });
+    child<QAction>(window.get(), "FileSaveAs")->trigger();
+    QFile file(tempPath(row.written));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    const QJsonObject document = QJsonDocument::fromJson(saved).object();
+    const QString kind = saved == QByteArray::fromStdString(report) ? "text"
+                         : saved.startsWith("{\\rtf1")              ? "rtf"
+                         : document.contains("runs")                ? "sarif"
+                         : document.contains("groups")              ? "json"
+                                                                    : "?";
+    EXPECT_EQ(kind, row.kind);
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(ReportPlacesTest, DoubleClickOpensThePlaceInTheEditor) {
   qputenv("VISUAL", "myeditor --wait");
   doubleClickLine("beta.cpp, line(s)");
@@ -197,6 +254,47 @@ TEST_F(ReportPlacesTest, DoubleClickOpensThePlaceInTheEditor) {
   // Lines that name no place open nothing.
   doubleClickLine("Found 2 similar");
   EXPECT_EQ(launches.size() + visited.size(), 2u);
+}
+
+// A file name that is not valid UTF-8 shows in the view with other characters, but the editor or
+// the desktop gets the report's own bytes, in the listing styles (a path below the base folder)
+// and in the compiler-like style (a full path) alike.
+TEST_F(ReportPlacesTest, DoubleClickOpensANameThatIsNotUtf8ByItsBytes) {
+  const std::string folder = tempPath("bytes").toStdString();
+  std::filesystem::create_directories(folder);
+  const std::string odd = folder + "/na\xEFve.txt";
+  std::string shared;
+  for (int i = 1; i <= 10; ++i)
+    shared += "shared line number " + std::to_string(i) + "\n";
+  std::ofstream(odd, std::ios::binary) << shared << "own line of the first\n";
+  std::ofstream(folder + "/plain.txt", std::ios::binary) << shared << "own line of the other\n";
+
+  const struct {
+    uint8_t style;
+    const char* line;
+  } rows[] = {{kStyleNormal, "ve.txt, line(s) 1"}, {kStyleCompiler, "ve.txt(1) begin"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    window->settingsRecord().applyReportStyle(row.style);
+    auto* editPath = child<QComboBox>(window.get(), "editPath");
+    editPath->setEditText(QString());
+    QTest::keyClicks(editPath, tempPath("bytes"));
+    QTest::mouseClick(child<QPushButton>(window.get(), "btnRun"), Qt::LeftButton);
+    launches.clear();
+    visited.clear();
+
+    qputenv("VISUAL", "myeditor");
+    doubleClickLine(row.line, true);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].argv, (std::vector<std::string>{"myeditor", "+1", odd}));
+
+    qunsetenv("VISUAL");
+    doubleClickLine(row.line, true);
+    ASSERT_EQ(visited.size(), 1u);
+    EXPECT_TRUE(visited[0].toEncoded().endsWith("/bytes/na%EFve.txt"))
+        << visited[0].toEncoded().toStdString();
+    EXPECT_TRUE(boxes.empty());
+  }
 }
 
 }  // namespace

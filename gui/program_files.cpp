@@ -26,18 +26,31 @@ QString besideProgram(const QString& name) {
   return QFileInfo(path).isReadable() ? path : QString();
 }
 
-TerminalCommand terminalCommand(const QString& consolePath,
-                                const std::function<QString(const char*)>& env,
-                                const std::function<bool(const QString&)>& onPath) {
-  TerminalCommand command;
-  command.program = env("TERMINAL");
-  if (command.program.isEmpty()) {
-    command.program = onPath("x-terminal-emulator") ? "x-terminal-emulator" : "xterm";
-  }
+std::vector<TerminalCommand> terminalCommands(const QString& consolePath,
+                                              const std::function<QString(const char*)>& env,
+                                              const std::function<bool(const QString&)>& onPath) {
+  QStringList terminals;
+  if (const QString chosen = env("TERMINAL"); !chosen.isEmpty())
+    terminals << chosen;
+  if (onPath("x-terminal-emulator"))
+    terminals << "x-terminal-emulator";
+  terminals << "xterm";
+  terminals.removeDuplicates();
+
   QString shell = env("SHELL");
   if (shell.isEmpty())
     shell = "/bin/sh";
-  // "$0" names the script in messages; "$1" is the console program and "$2" the shell.
-  command.arguments = {"-e", "/bin/sh", "-c", "\"$1\"; exec \"$2\"", "fmat", consolePath, shell};
-  return command;
+  std::vector<TerminalCommand> commands;
+  for (const QString& terminal : terminals) {
+    // "$0" names the script in messages; "$1" is the console program and "$2" the shell.
+    commands.push_back(
+        {terminal, {"-e", "/bin/sh", "-c", "\"$1\"; exec \"$2\"", "fmat", consolePath, shell}});
+  }
+  return commands;
+}
+
+TerminalCommand terminalCommand(const QString& consolePath,
+                                const std::function<QString(const char*)>& env,
+                                const std::function<bool(const QString&)>& onPath) {
+  return terminalCommands(consolePath, env, onPath).front();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 // The folder of the running program. Taken from the program's own executable, not from argv[0],
 // which may be a bare name found through PATH.
@@ -29,3 +30,8 @@ struct TerminalCommand {
 TerminalCommand terminalCommand(const QString& consolePath,
                                 const std::function<QString(const char*)>& env,
                                 const std::function<bool(const QString&)>& onPath);
+// Every terminal worth trying, in that order: $TERMINAL when set, x-terminal-emulator when it is
+// on the PATH, and xterm; the first is terminalCommand's.
+std::vector<TerminalCommand> terminalCommands(const QString& consolePath,
+                                              const std::function<QString(const char*)>& env,
+                                              const std::function<bool(const QString&)>& onPath);

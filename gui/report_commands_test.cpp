@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,11 +14,16 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,11 +121,65 @@ TEST_F(ReportCommandsTest, FindWalksThroughOccurrencesThenStartsOver) {
   EXPECT_EQ(selection(), std::make_pair(11, 4));
   findNext->click();
   EXPECT_EQ(selection(), std::make_pair(28, 4));
-  trigger("EdifFindNext");  // none left: the caret goes back to the start, without a word
+  trigger("EdifFindNext");  // none left: the caret goes back to the start, and no box comes up
   EXPECT_EQ(selection(), std::make_pair(0, 0));
   EXPECT_TRUE(boxes.empty());
   findNext->click();
   EXPECT_EQ(selection(), std::make_pair(6, 4));
+}
+
+// Find Next, Find Previous (Shift+F3) and the dialog's Up direction, with what the status bar says
+// when a search runs off an end of the report, goes on from the other end, or finds nothing.
+TEST_F(ReportCommandsTest, FindGoesBothWaysAndSaysWhenItRunsOutOrWraps) {
+  memReport->setReportBytes("alpha beta\nbeta gamma\ndelta beta");
+  auto* stBar = child<QStatusBar>(window.get(), "stBar");
+  const QString idle = stBar->currentMessage();
+  const QString belowDone = "No more \"beta\" below: the next search starts at the top.";
+  const QString aboveDone = "No more \"beta\" above: the next search starts at the end.";
+  auto* findNext = child<QPushButton>(findDialog, "btnFindNext");
+  auto* up = child<QRadioButton>(findDialog, "rbUp");
+  auto* down = child<QRadioButton>(findDialog, "rbDown");
+  EXPECT_TRUE(down->isChecked());
+  const std::function<void()> next = [this] { trigger("EdifFindNext"); };
+  EXPECT_EQ(child<QAction>(window.get(), "EditFindPrevious")->shortcut(),
+            QKeySequence(Qt::SHIFT | Qt::Key_F3));
+  const std::function<void()> previous = [this] { trigger("EditFindPrevious"); };
+  const std::function<void()> dialogUp = [&] {
+    up->setChecked(true);
+    findNext->click();
+    down->setChecked(true);
+  };
+  const struct {
+    const char* step;
+    std::function<void()> action;
+    std::pair<int, int> selected;
+    QString status;
+  } rows[] = {
+      {"next", next, {6, 4}, idle},
+      {"next", next, {11, 4}, idle},
+      {"next", next, {28, 4}, idle},
+      {"next off the end", next, {0, 0}, belowDone},
+      {"next from the top", next, {6, 4}, "Search went on from the top of the report."},
+      {"previous off the start", previous, {32, 0}, aboveDone},
+      {"previous from the end", previous, {28, 4}, "Search went on from the end of the report."},
+      {"previous", previous, {11, 4}, idle},
+      {"dialog set to Up", dialogUp, {6, 4}, idle},
+  };
+  findDialog->setFindText("beta");
+  memReport->moveCursor(QTextCursor::Start);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.step);
+    row.action();
+    EXPECT_EQ(selection(), row.selected);
+    EXPECT_EQ(stBar->currentMessage(), row.status);
+  }
+
+  findDialog->setFindText("zeta");
+  for (const auto& action : {next, previous}) {
+    action();
+    EXPECT_EQ(stBar->currentMessage(), "\"zeta\" not found.");
+  }
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(ReportCommandsTest, FindHonoursCaseAndWholeWord) {
@@ -181,8 +241,21 @@ TEST_F(ReportCommandsTest, FailedSaveShowsAnErrorAndWritesNothing) {
   EXPECT_FALSE(window->saveReport(path, true));
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].kind, BoxKind::Error);
-  EXPECT_TRUE(boxes[0].text.contains(path));
+  // The system's reason, for the user to act on.
+  EXPECT_EQ(boxes[0].text, "Cannot save \"" + path + "\".\n" + std::strerror(ENOENT));
   EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ReportCommandsTest, SaveThroughALinkWritesTheFileItNames) {
+  memReport->setReportBytes("new text");
+  const QString target = writeFile("real.txt", "old");
+  const QString link = tempPath("link.txt");
+  ASSERT_TRUE(QFile::link(target, link));
+  ASSERT_TRUE(window->saveReport(link, true));
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "new text");
 }
 
 TEST_F(ReportCommandsTest, PrintMakesOneJobNamedFragmatchReport) {
@@ -322,10 +395,22 @@ TEST_F(ReportCommandsTest, CommandLineStartsATerminalRunningTheConsoleProgram) {
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_TRUE(launches[0].arguments.contains(console));
 
+  // None starts: every terminal is tried, and the box names them.
+  const QByteArray savedTerminal = qgetenv("TERMINAL");
+  qputenv("TERMINAL", "myterm");
+  launches.clear();
   launchSucceeds = false;
   trigger("CommandLine");
+  qputenv("TERMINAL", savedTerminal);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Unable to open console window");
+  ASSERT_GE(launches.size(), 2u);
+  EXPECT_EQ(launches.front().program, "myterm");
+  EXPECT_EQ(launches.back().program, "xterm");
+  QStringList tried;
+  for (const Launch& launch : launches)
+    tried << launch.program;
+  EXPECT_EQ(boxes[0].text, "Unable to open console window\nTerminals tried: " + tried.join(", ") +
+                               ". Set TERMINAL to the terminal program to use.");
 }
 
 TEST_F(ReportCommandsTest, CommandLineWithoutConsoleProgramShowsError) {

@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr char kFallbackFace[] = "Courier New";
+
 void appendHexEscape(std::string& out, unsigned value) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "\\'%02x", value & 0xFFu);
@@ -39,9 +41,27 @@ std::string escaped(const QString& text) {
 
 }  // namespace
 
+QString rtfFaceName(const QString& family) {
+  // The font database adds its maker in brackets when two makers offer one family; the family's
+  // own name is what other programs know it by.
+  QString name = family;
+  const qsizetype bracket = name.lastIndexOf(" [");
+  if (bracket > 0 && name.endsWith(']'))
+    name.truncate(bracket);
+  return name.trimmed();
+}
+
 std::string rtfDocument(const QString& text, const QString& face, int pointSize) {
-  std::string doc = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fcharset0 ";
-  doc += escaped(face);
+  // The face, marked as a fixed-pitch modern face so that a reader without it picks another
+  // fixed-pitch one, with Courier New, which word processors everywhere have, as its alternative.
+  const QString name = rtfFaceName(face);
+  std::string doc = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 ";
+  doc += escaped(name.isEmpty() ? kFallbackFace : name);
+  if (!name.isEmpty() && name != kFallbackFace) {
+    doc += "{\\*\\falt ";
+    doc += kFallbackFace;
+    doc += '}';
+  }
   doc +=
       ";}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs" + std::to_string(pointSize > 0 ? 2 * pointSize : 20);
   doc += ' ';

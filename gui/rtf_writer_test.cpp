@@ -5,10 +5,10 @@
 namespace {
 
 TEST(RtfWriter, WholeDocumentOfTwoLines) {
-  EXPECT_EQ(
-      rtfDocument("a b\nc", "Courier New", 10),
-      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fcharset0 Courier New;}}\r\n"
-      "\\viewkind4\\uc1\\pard\\f0\\fs20 a b\\par\r\nc\r\n}\r\n");
+  EXPECT_EQ(rtfDocument("a b\nc", "Courier New", 10),
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier "
+            "New;}}\r\n"
+            "\\viewkind4\\uc1\\pard\\f0\\fs20 a b\\par\r\nc\r\n}\r\n");
 }
 
 TEST(RtfWriter, EscapesWhatRtfWouldReadAsMarkup) {
@@ -38,8 +38,25 @@ TEST(RtfWriter, EscapesWhatRtfWouldReadAsMarkup) {
 
 TEST(RtfWriter, FontNameIsEscapedAndSizeInHalfPoints) {
   const std::string doc = rtfDocument("x", "Odd{Face}", 13);
-  EXPECT_NE(doc.find("\\fcharset0 Odd\\{Face\\};}"), std::string::npos);
+  EXPECT_NE(doc.find("\\fcharset0 Odd\\{Face\\}{\\*\\falt Courier New};}"), std::string::npos);
   EXPECT_NE(doc.find("\\fs26 x"), std::string::npos);
+}
+
+// The font table names a family word processors can find, with a fixed-pitch alternative.
+TEST(RtfWriter, FontTableNamesTheFamilyWithoutItsMaker) {
+  const struct {
+    QString family;
+    std::string entry;
+  } rows[] = {
+      {"Nimbus Mono PS [urw]", "\\fprq1\\fcharset0 Nimbus Mono PS{\\*\\falt Courier New};}"},
+      {"DejaVu Sans Mono", "\\fprq1\\fcharset0 DejaVu Sans Mono{\\*\\falt Courier New};}"},
+      {"Courier New", "\\fprq1\\fcharset0 Courier New;}"},
+      {"", "\\fprq1\\fcharset0 Courier New;}"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.family.toStdString());
+    EXPECT_NE(rtfDocument("x", row.family, 10).find(row.entry), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ constexpr size_t kFontRecordSize = 60;
 constexpr size_t kFontCharSetOffset = 23;
 constexpr size_t kFontFaceOffset = 28;
 constexpr size_t kFontFaceRoom = 32;
+constexpr int32_t kFontMaxPointSize = 1000;
 
 constexpr int hexDigit(char c) {
   if (c >= '0' && c <= '9') {
@@ -95,6 +96,7 @@ bool makeFolders(const std::string& folder) {
     struct stat st {};
     if (stat(part.c_str(), &st) == 0) {
       if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
         return true;
       }
       continue;
@@ -164,10 +166,20 @@ std::string storeFolder() {
   return base + kStoreSubfolder;
 }
 
+std::string& storeWriteError() {
+  static std::string reason;
+  return reason;
+}
+
 bool writeRegValue(const char* name, const uint8_t* bytes, uint32_t count) {
   const std::string folder = storeFolder();
   const std::string path = valuePath(folder, name);
-  if (path.empty() || makeFolders(folder)) {
+  if (path.empty()) {
+    storeWriteError() = "No home folder to keep the settings in";
+    return true;
+  }
+  if (makeFolders(folder)) {
+    storeWriteError() = errno == 0 ? std::strerror(ENOTDIR) : std::strerror(errno);
     return true;
   }
 
@@ -176,12 +188,19 @@ bool writeRegValue(const char* name, const uint8_t* bytes, uint32_t count) {
   std::string temp = folder + name + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
+    storeWriteError() = std::strerror(errno);
     return true;
   }
-  const bool written = writeAll(fd, bytes, count) && fsync(fd) == 0;
-  const bool closed = close(fd) == 0;
-  if (!written || !closed || rename(temp.c_str(), path.c_str()) != 0) {
+  int error = writeAll(fd, bytes, count) && fsync(fd) == 0 ? 0 : errno;
+  if (close(fd) != 0 && error == 0) {
+    error = errno;
+  }
+  if (error == 0 && rename(temp.c_str(), path.c_str()) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
     unlink(temp.c_str());
+    storeWriteError() = std::strerror(error);
     return true;
   }
   return false;
@@ -268,30 +287,70 @@ void keyStoreCipher(CBlowFish& cipher) {
   cipher.setKey(kStoreKey.data(), kStoreKey.size());
 }
 
-std::vector<std::string> loadHistory(const CBlowFish& cipher) {
-  const std::string text = loadEncryptedText(cipher, kHistoryValue);
-  std::vector<std::string> items;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      items.push_back(text.substr(start));
-      break;
+namespace {
+
+// Whether deciphered history bytes are what saveHistory writes: items of at least one byte, each
+// ended by CR LF, with no other control byte but tab, then the zero bytes that pad the last
+// cipher block. Anything else is a damaged value or one enciphered under another key, whose
+// bytes would otherwise come up in the path list as an item of garbage.
+bool isStoredHistory(const std::string& bytes) {
+  const size_t textEnd = bytes.find('\0');
+  const size_t length = textEnd == std::string::npos ? bytes.size() : textEnd;
+  if (bytes.find_first_not_of('\0', length) != std::string::npos || bytes.size() - length >= 8) {
+    return false;
+  }
+  bool lineStart = true;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r') {
+      if (lineStart || i + 1 >= length || bytes[i + 1] != '\n') {
+        return false;
+      }
+      ++i;
+      lineStart = true;
+      continue;
     }
+    if ((c < 0x20 && c != '\t') || c == 0x7f) {
+      return false;
+    }
+    lineStart = false;
+  }
+  return lineStart;
+}
+
+}  // namespace
+
+std::vector<std::string> loadHistory(const CBlowFish& cipher) {
+  uint32_t size = 0;
+  if (readRegValue(kHistoryValue, nullptr, size) || size % 8 != 0) {
+    return {};
+  }
+  std::string bytes(size, '\0');
+  if (size > 0 &&
+      loadEncrypted(cipher, kHistoryValue, reinterpret_cast<uint8_t*>(bytes.data()), size, true)) {
+    return {};
+  }
+  if (!isStoredHistory(bytes)) {
+    return {};
+  }
+  const std::string text = bytes.substr(0, bytes.find('\0'));
+  std::vector<std::string> items;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = text.find("\r\n", start);
     items.push_back(text.substr(start, end - start));
     start = end + 2;
   }
   return items;
 }
 
-void saveHistory(const CBlowFish& cipher, const std::vector<std::string>& items) {
+bool saveHistory(const CBlowFish& cipher, const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) {
     text += item;
     text += "\r\n";
   }
-  saveEncrypted(cipher, kHistoryValue, reinterpret_cast<const uint8_t*>(text.data()),
-                static_cast<uint32_t>(text.size()));
+  return saveEncrypted(cipher, kHistoryValue, reinterpret_cast<const uint8_t*>(text.data()),
+                       static_cast<uint32_t>(text.size()));
 }
 
 void loadOptions(const CBlowFish& cipher, BasicSettings& s) {
@@ -304,9 +363,9 @@ void loadOptions(const CBlowFish& cipher, BasicSettings& s) {
   s.fromBytes(bytes);
 }
 
-void saveOptions(const CBlowFish& cipher, const BasicSettings& s) {
+bool saveOptions(const CBlowFish& cipher, const BasicSettings& s) {
   const BasicSettings::Bytes bytes = s.toBytes();
-  saveEncrypted(cipher, kOptionsValue, bytes.data(), BasicSettings::kByteSize);
+  return saveEncrypted(cipher, kOptionsValue, bytes.data(), BasicSettings::kByteSize);
 }
 
 namespace {
@@ -341,7 +400,7 @@ void loadAllOptions(const CBlowFish& cipher, Settings& s) {
     s.forcedLanguage = languageBeyondTheSix(record[3]);
 }
 
-void saveAllOptions(const CBlowFish& cipher, const Settings& s) {
+bool saveAllOptions(const CBlowFish& cipher, const Settings& s) {
   BasicSettings stored = s;
   const std::array<uint8_t, kLanguagesRecordSize> record{
       kLanguagesLayout, static_cast<uint8_t>(s.languageSet == kLanguagesAll ? 1 : 0),
@@ -350,8 +409,9 @@ void saveAllOptions(const CBlowFish& cipher, const Settings& s) {
     stored.filterLanguage = kLangNone;
   if (record[3] != kLangNone)
     stored.forcedLanguage = kLangNone;
-  saveOptions(cipher, stored);
-  saveEncrypted(cipher, kLanguagesValue, record.data(), kLanguagesRecordSize);
+  const bool optionsFailed = saveOptions(cipher, stored);
+  return saveEncrypted(cipher, kLanguagesValue, record.data(), kLanguagesRecordSize) ||
+         optionsFailed;
 }
 
 bool loadReportFont(const CBlowFish& cipher, ReportFont& font) {
@@ -362,7 +422,13 @@ bool loadReportFont(const CBlowFish& cipher, ReportFont& font) {
   const auto* face = reinterpret_cast<const char*>(record.data() + kFontFaceOffset);
   const size_t faceLength = strnlen(face, kFontFaceRoom);
   const auto pointSize = static_cast<int32_t>(getLe32(record.data()));
-  if (faceLength == kFontFaceRoom || pointSize <= 0) {
+  // A damaged record (or one under another key) is told apart from a font by a size no font
+  // dialog gives and a face name that is empty or holds control bytes.
+  const bool printableFace = faceLength > 0 && std::all_of(face, face + faceLength, [](char c) {
+                               return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+                             });
+  if (faceLength == kFontFaceRoom || pointSize <= 0 || pointSize > kFontMaxPointSize ||
+      !printableFace) {
     return false;
   }
   font.pointSize = pointSize;
@@ -371,11 +437,44 @@ bool loadReportFont(const CBlowFish& cipher, ReportFont& font) {
   return true;
 }
 
-void saveReportFont(const CBlowFish& cipher, const ReportFont& font) {
+bool saveReportFont(const CBlowFish& cipher, const ReportFont& font) {
   std::array<uint8_t, kFontRecordSize> record{};
   putLe32(record.data(), static_cast<uint32_t>(font.pointSize));
   record[kFontCharSetOffset] = font.charSet;
   const size_t faceLength = std::min(font.faceName.size(), kFontFaceRoom - 1);
   std::memcpy(record.data() + kFontFaceOffset, font.faceName.data(), faceLength);
-  saveEncrypted(cipher, kReportFontValue, record.data(), kFontRecordSize);
+  return saveEncrypted(cipher, kReportFontValue, record.data(), kFontRecordSize);
+}
+
+namespace {
+
+// "Set5": a layout number, the maximised flag, two bytes of room, then width and height.
+constexpr uint32_t kWindowRecordSize = 12;
+constexpr uint8_t kWindowLayout = 1;
+constexpr int32_t kWindowMaxSide = 100000;
+
+}  // namespace
+
+bool loadWindowPlacement(const CBlowFish& cipher, WindowPlacement& placement) {
+  std::array<uint8_t, kWindowRecordSize> record{};
+  if (loadEncrypted(cipher, kWindowValue, record.data(), kWindowRecordSize, true) ||
+      record[0] != kWindowLayout || record[1] > 1) {
+    return false;
+  }
+  const auto width = static_cast<int32_t>(getLe32(record.data() + 4));
+  const auto height = static_cast<int32_t>(getLe32(record.data() + 8));
+  if (width <= 0 || height <= 0 || width > kWindowMaxSide || height > kWindowMaxSide) {
+    return false;
+  }
+  placement = {width, height, record[1] != 0};
+  return true;
+}
+
+bool saveWindowPlacement(const CBlowFish& cipher, const WindowPlacement& placement) {
+  std::array<uint8_t, kWindowRecordSize> record{};
+  record[0] = kWindowLayout;
+  record[1] = placement.maximised ? 1 : 0;
+  putLe32(record.data() + 4, static_cast<uint32_t>(placement.width));
+  putLe32(record.data() + 8, static_cast<uint32_t>(placement.height));
+  return saveEncrypted(cipher, kWindowValue, record.data(), kWindowRecordSize);
 }

@@ -2,7 +2,8 @@
 // enciphered as one value file in a per-user folder.
 //
 // Every routine returning bool returns true on FAILURE. A value that is missing, unreadable, of
-// the wrong size or damaged counts as absent; failed writes are silent and leave the old value.
+// the wrong size or damaged counts as absent; a failed write leaves the old value, and
+// storeWriteError says why it failed.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@ inline constexpr char kHistoryValue[] = "Set1";
 inline constexpr char kOptionsValue[] = "Set2";
 inline constexpr char kReportFontValue[] = "Set3";
 inline constexpr char kLanguagesValue[] = "Set4";
+inline constexpr char kWindowValue[] = "Set5";
 
 // A zero-filled working buffer of `length` data bytes, with room for whole cipher blocks.
 struct CopyBuff {
@@ -32,6 +34,10 @@ struct CopyBuff {
 // The store folder with a trailing '/': "$XDG_CONFIG_HOME/FMAT Software/Fragmatch_10/", with
 // "$HOME/.config" in place of XDG_CONFIG_HOME when that is unset or empty.
 std::string storeFolder();
+
+// The system's reason for the last failed write, for telling the user that the settings are not
+// being kept.
+std::string& storeWriteError();
 
 // Stores `count` bytes as value `name`, creating the folder (mode 0700) if needed. The value is
 // replaced atomically: a reader sees the old bytes or the new ones, never a mix.
@@ -57,14 +63,15 @@ std::string loadEncryptedText(const CBlowFish& cipher, const char* name);
 // Keys the store cipher with the build's store key.
 void keyStoreCipher(CBlowFish& cipher);
 
-// The search-path history, oldest first ("Set1"); an absent value gives an empty list.
+// The search-path history, oldest first ("Set1"); an absent value, or one that does not decipher
+// to items each ended by CR LF and then the block's zero padding, gives an empty list.
 std::vector<std::string> loadHistory(const CBlowFish& cipher);
-void saveHistory(const CBlowFish& cipher, const std::vector<std::string>& items);
+bool saveHistory(const CBlowFish& cipher, const std::vector<std::string>& items);
 
 // The persisted options ("Set2"). An absent value, or one whose marker is not 110, gives the
 // defaults; a record with the right marker is taken unchanged, without range checks.
 void loadOptions(const CBlowFish& cipher, BasicSettings& s);
-void saveOptions(const CBlowFish& cipher, const BasicSettings& s);
+bool saveOptions(const CBlowFish& cipher, const BasicSettings& s);
 
 // The options with the window's language choices beyond the six stored languages. "Set2" keeps
 // the record with such a filter or forced language replaced by none, so that it still loads in a
@@ -72,7 +79,7 @@ void saveOptions(const CBlowFish& cipher, const BasicSettings& s);
 // known language is searched. A missing or damaged "Set4" leaves the record as "Set2" gives it,
 // searching the six.
 void loadAllOptions(const CBlowFish& cipher, Settings& s);
-void saveAllOptions(const CBlowFish& cipher, const Settings& s);
+bool saveAllOptions(const CBlowFish& cipher, const Settings& s);
 
 // The report view's font ("Set3").
 struct ReportFont {
@@ -81,7 +88,20 @@ struct ReportFont {
   std::string faceName;  // at most 31 bytes are stored
 };
 
-// False when the value is absent or damaged (a face name without its terminating zero, or a size
-// that is not positive); the view then keeps its own font. `font` is written only on success.
+// False when the value is absent or damaged (a face name that is empty, holds control bytes or
+// lacks its terminating zero, or a size outside 1 to 1000 points); the view then keeps its own
+// font. `font` is written only on success.
 bool loadReportFont(const CBlowFish& cipher, ReportFont& font);
-void saveReportFont(const CBlowFish& cipher, const ReportFont& font);
+bool saveReportFont(const CBlowFish& cipher, const ReportFont& font);
+
+// The main window's size when it was last closed ("Set5"), and whether it was maximised.
+struct WindowPlacement {
+  int32_t width = 0;
+  int32_t height = 0;
+  bool maximised = false;
+};
+
+// False when the value is absent or damaged (a size that is not positive or beyond 100000
+// pixels); `placement` is written only on success.
+bool loadWindowPlacement(const CBlowFish& cipher, WindowPlacement& placement);
+bool saveWindowPlacement(const CBlowFish& cipher, const WindowPlacement& placement);

@@ -202,9 +202,43 @@ TEST_F(SettingsStoreTest, TextEndsAtTheFirstZeroByte) {
   const char text[] = "ab\0cd\r\n";
   ASSERT_FALSE(saveEncrypted(cipher, kHistoryValue, reinterpret_cast<const uint8_t*>(text), 7));
   EXPECT_EQ(loadEncryptedText(cipher, kHistoryValue), "ab");
-  // A last item without its line end still counts.
-  saveEncrypted(cipher, kHistoryValue, reinterpret_cast<const uint8_t*>("p\r\nq"), 4);
-  EXPECT_EQ(loadHistory(cipher), (std::vector<std::string>{"p", "q"}));
+}
+
+// A history value that does not decipher to what the window writes is dropped whole, so no item
+// of garbage reaches the path list (and the store again).
+TEST_F(SettingsStoreTest, HistoryThatDoesNotDecodeIsDropped) {
+  CBlowFish otherKey;
+  const uint8_t key[] = "another key";
+  otherKey.setKey(key, sizeof key - 1);
+  const struct {
+    const char* name;
+    std::string text;
+    const CBlowFish* by;
+  } rows[] = {
+      {"last item without its line end", "p\r\nq", &cipher},
+      {"a lone line feed", "p\nq\r\n", &cipher},
+      {"a lone carriage return", "p\rq\r\n", &cipher},
+      {"an empty item", "p\r\n\r\n", &cipher},
+      {"a control byte", std::string("p\x01q\r\n"), &cipher},
+      {"bytes after a zero byte", std::string("p\r\n\0q\r\n", 7), &cipher},
+      {"a whole block of padding", std::string("p\r\n\0\0\0\0\0\0\0\0\0", 12), &cipher},
+      {"written under another key", "/home/me/src\r\n/tmp\r\n", &otherKey},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    saveEncrypted(*row.by, kHistoryValue, reinterpret_cast<const uint8_t*>(row.text.data()),
+                  static_cast<uint32_t>(row.text.size()));
+    EXPECT_TRUE(loadHistory(cipher).empty());
+  }
+  // Bytes that are no whole number of cipher blocks were never written by the window.
+  const uint8_t odd[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  ASSERT_FALSE(writeRegValue(kHistoryValue, odd, sizeof odd));
+  EXPECT_TRUE(loadHistory(cipher).empty());
+
+  // What the window writes still loads, tabs and bytes above 127 included.
+  const std::vector<std::string> items = {"a\tb", "na\xefve.txt", "\"/x y\" -r"};
+  saveHistory(cipher, items);
+  EXPECT_EQ(loadHistory(cipher), items);
 }
 
 TEST_F(SettingsStoreTest, OptionsOfTheWrongSizeGiveDefaults) {
@@ -273,9 +307,8 @@ TEST_F(SettingsStoreTest, DamagedFontIsAbsent) {
     size_t faceBytes;
   };
   const Row rows[] = {
-      {"face name without its zero", 10, 32},
-      {"zero size", 0, 4},
-      {"negative size", -12, 4},
+      {"face name without its zero", 10, 32}, {"zero size", 0, 4},        {"negative size", -12, 4},
+      {"size no font dialog gives", 5000, 4}, {"empty face name", 10, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
