@@ -7,6 +7,7 @@
 
 #include "engine/detect/dup_info.h"
 #include "engine/detect/search_state.h"
+#include "engine/report/skipped_files_json.h"
 #include "version.h"
 
 namespace {
@@ -108,6 +109,7 @@ class JsonReport : public ReportFormat {
     sum["duplicatedPercent"] = s.duplicatedPercent;
     sum["threshold"] = s.threshold >= 0 ? Json(s.threshold) : Json(nullptr);
     sum["seconds"] = (r.endTick - r.startTick) / 1000u;
+    doc["skipped"] = skippedFilesJson(r.skipped);
     Json excluded = Json::array();
     for (const Reporter::ExcludedFile& e : r.excludedFiles) {
       Json item;
