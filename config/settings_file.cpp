@@ -59,10 +59,19 @@ std::string applySettingsFile(Settings& settings, const std::string& path) {
 
 std::string settingsFileFor(const std::string& commandLine) {
   // The command line is parsed once without the program's error hook, only to find --config;
-  // its errors are met again, and reported, when the program parses it for real.
+  // its errors are met again, and reported, when the program parses it for real. Help and the
+  // version are answered without any file, so that a broken one never hides them.
+  static bool requested;
+  requested = false;
+  setParseErrorHook([](Settings&, int32_t code, const char*) {
+    requested = code >= 0;
+    return code;
+  });
   Settings scratch;
-  setParseErrorHook(nullptr);
   parseCommandLine(scratch, commandLine.c_str(), false);
+  setParseErrorHook(nullptr);
+  if (requested)
+    return {};
   if (!scratch.configFile.empty())
     return scratch.configFile;
   const char* fromEnvironment = std::getenv("FMAT_CONFIG");

@@ -14,6 +14,7 @@
 std::string applySettingsFile(Settings& settings, const std::string& path);
 
 // The settings file the console reads before its command line: the value of --config among
-// `commandLine`'s options, else the environment variable FMAT_CONFIG, else none (empty). Leaves
-// the parser without an error hook: the program installs its own afterwards.
+// `commandLine`'s options, else the environment variable FMAT_CONFIG, else none (empty); none
+// when the command line asks for help, the version or the languages. Leaves the parser without
+// an error hook: the program installs its own afterwards.
 std::string settingsFileFor(const std::string& commandLine);

@@ -64,6 +64,9 @@ TEST(SettingsFileTest, CommandLineNamesTheFileBeforeTheEnvironment) {
   // After "--" it is a search path, and -o takes it as the report file.
   EXPECT_EQ(settingsFileFor(" -r -- --config=team.conf"), "from-environment.conf");
   EXPECT_EQ(settingsFileFor(" -o --config=team.conf x"), "from-environment.conf");
+  // Help and the version need no settings, and a broken file must not hide them.
+  EXPECT_EQ(settingsFileFor(" -h"), "");
+  EXPECT_EQ(settingsFileFor(" --config=team.conf --version"), "");
   ::unsetenv("FMAT_CONFIG");
   EXPECT_EQ(settingsFileFor(" -r x"), "");
 }
