@@ -25,11 +25,11 @@ std::string trimmed(const std::string& line) {
 
 }  // namespace
 
-std::string applySettingsFile(Settings& settings, const std::string& path) {
+int32_t applySettingsFile(Settings& settings, const std::string& path, std::string& error) {
   // Read whole before any line is applied: a file that fails half way applies nothing.
   std::string text;
   FILE* in = std::fopen(path.c_str(), "rb");
-  int error = in == nullptr ? errno : 0;
+  int readError = in == nullptr ? errno : 0;
   if (in != nullptr) {
     char buffer[4096];
     size_t n;
@@ -37,11 +37,13 @@ std::string applySettingsFile(Settings& settings, const std::string& path) {
       text.append(buffer, n);
     // A folder opens, and fails at its first read.
     if (std::ferror(in))
-      error = errno != 0 ? errno : EIO;
+      readError = errno != 0 ? errno : EIO;
     std::fclose(in);
   }
-  if (error != 0)
-    return path + ": " + std::strerror(error);
+  if (readError != 0) {
+    error = path + ": " + std::strerror(readError);
+    return -1;
+  }
   size_t start = 0;
   for (int number = 1; start < text.size(); ++number) {
     size_t end = text.find('\n', start);
@@ -51,10 +53,12 @@ std::string applySettingsFile(Settings& settings, const std::string& path) {
     start = end + 1;
     if (option.empty() || option.front() == '#')
       continue;
-    if (parseSettingsLine(settings, option) != 0)
-      return path + ":" + std::to_string(number) + ": " + parseErrorDetail();
+    if (const int32_t code = parseSettingsLine(settings, option); code != 0) {
+      error = path + ":" + std::to_string(number) + ": " + parseErrorDetail();
+      return code;
+    }
   }
-  return {};
+  return 0;
 }
 
 std::string settingsFileFor(const std::string& commandLine) {

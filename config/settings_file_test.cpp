@@ -38,7 +38,8 @@ TEST(SettingsFileTest, LinesCommentsAndErrors) {
     TempDir dir;
     const std::string path = dir.write("fmat.conf", row.text);
     Settings s;
-    const std::string error = applySettingsFile(s, path);
+    std::string error;
+    EXPECT_EQ(applySettingsFile(s, path, error), row.error.empty() ? 0 : kParseUnknownOption);
     EXPECT_EQ(error, row.error.empty() ? "" : path + ":" + row.error);
     if (row.error.empty()) {
       EXPECT_EQ(s.threshold, 2.5);
@@ -52,9 +53,11 @@ TEST(SettingsFileTest, LinesCommentsAndErrors) {
 TEST(SettingsFileTest, UnreadableFileGivesItsReason) {
   TempDir dir;
   Settings s;
-  EXPECT_EQ(applySettingsFile(s, dir.path() + "none.conf"),
-            dir.path() + "none.conf: No such file or directory");
-  EXPECT_EQ(applySettingsFile(s, dir.path()), dir.path() + ": Is a directory");
+  std::string error;
+  EXPECT_EQ(applySettingsFile(s, dir.path() + "none.conf", error), -1);
+  EXPECT_EQ(error, dir.path() + "none.conf: No such file or directory");
+  EXPECT_EQ(applySettingsFile(s, dir.path(), error), -1);
+  EXPECT_EQ(error, dir.path() + ": Is a directory");
 }
 
 TEST(SettingsFileTest, CommandLineNamesTheFileBeforeTheEnvironment) {

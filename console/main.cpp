@@ -80,11 +80,12 @@ void printFatalError(const char* message) {
 // parsed over it. A bad line ends the program as a bad option does; a file that cannot be read
 // as a fatal error does, before anything was written.
 void applySettingsFileOrExit(Settings& settings, const std::string& path) {
-  const std::string error = applySettingsFile(settings, path);
-  if (error.empty())
+  std::string error;
+  const int32_t code = applySettingsFile(settings, path, error);
+  if (code == 0)
     return;
   std::fprintf(stderr, "fmat: %s\n", error.c_str());
-  std::exit(error.starts_with(path + ": ") ? -1 : kParseUnknownOption);
+  std::exit(code);
 }
 
 // Whether the search would overwrite one of its own inputs: opening the report file empties it
