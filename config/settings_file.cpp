@@ -44,7 +44,8 @@ int32_t applySettingsFile(Settings& settings, const std::string& path, std::stri
     error = path + ": " + std::strerror(readError);
     return -1;
   }
-  size_t start = 0;
+  // A byte order mark, as some editors write, is not part of the first option.
+  size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   for (int number = 1; start < text.size(); ++number) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos)

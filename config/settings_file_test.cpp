@@ -19,8 +19,8 @@ TEST(SettingsFileTest, LinesCommentsAndErrors) {
     // Empty for success, else the error after "PATH:".
     std::string error;
   } rows[] = {
-      {"options with and without --, comments, blanks and CR LF",
-       "# gate settings\r\n\r\n  --threshold=2.5  \r\nformat=gcc\n\t# indented "
+      {"options with and without --, comments, blanks, CR LF and a byte order mark",
+       "\xEF\xBB\xBF# gate settings\r\n\r\n  --threshold=2.5  \r\nformat=gcc\n\t# indented "
        "comment\nexclude=build "
        "dir/**\n--gitignore",
        ""},
