@@ -1,5 +1,6 @@
 # Installation layout and Debian packages (CPack's DEB generator, one package per component):
-#   fmat    the console program, its manual page, bash completion and notices; no Qt.
+#   fmat    the console program, its manual page, bash completion, the JSON report's schema and
+#           notices; no Qt.
 #   fmatui  the windowed program with its help pages, desktop entry, icon, AppStream metainfo
 #           and manual page; depends on fmat and, through dpkg-shlibdeps, on the Qt libraries.
 # `cmake --install` lays out the same tree under any prefix.
@@ -51,6 +52,8 @@ fmat_gzip(${CMAKE_SOURCE_DIR}/console/fmat.1 ${fmat_pkg}/fmat.1.gz)
 install(FILES ${fmat_pkg}/fmat.1.gz DESTINATION share/man/man1 COMPONENT fmat)
 install(FILES console/fmat.bash-completion DESTINATION share/bash-completion/completions
         RENAME fmat COMPONENT fmat)
+# The JSON report's schema, which the manual page names, for the programs that read the reports.
+install(FILES engine/report/json_report.schema.json DESTINATION share/fmat COMPONENT fmat)
 
 set(fmat_packages fmat)
 if(FMAT_BUILD_GUI)

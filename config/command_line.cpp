@@ -189,14 +189,24 @@ bool applyLanguages(Settings& s, const std::string& value) {
   return true;
 }
 
+// The file is read by the program before the command line (which then wins over it); here the
+// option only has to be known, and its value kept.
+bool applyConfig(Settings& s, const std::string& value) {
+  s.configFile = value;
+  return !value.empty();
+}
+
 bool noValue(Settings&, const std::string& value) {
   return value.empty();
 }
 
 const LongOption kLongOptions[] = {
-    {"help", nullptr, "no value", noValue, "Display this message with the long options",
-     kParseLongHelp},
-    {"version", nullptr, "no value", noValue, "Display the version line", kParseVersion},
+    {"help", nullptr, "no value", noValue, "Display this help text and exit", kParseLongHelp},
+    {"version", nullptr, "no value", noValue, "Display the version line and exit", kParseVersion},
+    {"list-languages", nullptr, "no value", noValue,
+     "List the languages with their extensions, and exit", kParseListLanguages},
+    {"config", "FILE", "the name of a settings file", applyConfig,
+     "Read long options from FILE first (one a line, # comments)"},
     {"format", "text|json|sarif|gcc", "text, json, sarif or gcc", applyFormat,
      "Report as text (default), JSON, SARIF or gcc-style lines"},
     {"threshold", "P", "a percentage from 0 to 100", applyThreshold,
@@ -219,6 +229,37 @@ const LongOption kLongOptions[] = {
      "Report only groups on lines changed since git revision REV"},
 };
 
+// Applies the long option `name` with its value, if it has one. Returns 0 when it was applied,
+// the request's code (help, version, ...) for a request, or kParseUnknownOption: with `detail`
+// set for a refused value, left empty for a name that no option has.
+int32_t applyLongOption(Settings& s, const std::string& name, bool hasValue,
+                        const std::string& value, std::string& detail) {
+  for (const LongOption& option : kLongOptions) {
+    if (name != option.name)
+      continue;
+    // A refused value fails like an unknown option, but the detail names the option, the value
+    // and what it takes, so the user need not guess which part was wrong.
+    if (hasValue != (option.value != nullptr) || !option.apply(s, value)) {
+      detail =
+          "--" + name + ": invalid value \"" + value + "\" (accepted: " + option.accepted + ")";
+      return kParseUnknownOption;
+    }
+    return option.hookCode;
+  }
+  return kParseUnknownOption;
+}
+
+const char* requestMessage(int32_t code) {
+  switch (code) {
+    case kParseVersion:
+      return "Version requested";
+    case kParseListLanguages:
+      return "Languages requested";
+    default:
+      return "Help requested";
+  }
+}
+
 // Reads one long option at p, which points just past the "--". The name runs to '=' or a blank;
 // a value after '=' is read as a path is, so it may be quoted. Returns false when the parse must
 // stop, with the hook's result in `result`.
@@ -234,27 +275,17 @@ bool parseLongOption(Settings& s, const char*& p, int32_t& result) {
     result = reportParseError(s, kParseUnknownOption, "Unknown option", &typed);
     return false;
   }
-  for (const LongOption& option : kLongOptions) {
-    if (name != option.name)
-      continue;
-    // A refused value fails like an unknown option, but the detail names the option, the value
-    // and what it takes, so the user need not guess which part was wrong.
-    if (hasValue != (option.value != nullptr) || !option.apply(s, value)) {
-      result = callHook(
-          s, kParseUnknownOption, "Unknown option",
-          "--" + name + ": invalid value \"" + value + "\" (accepted: " + option.accepted + ")");
-      return false;
-    }
-    if (option.hookCode != 0) {
-      const char* message =
-          option.hookCode == kParseVersion ? "Version requested" : "Help requested";
-      result = callHook(s, option.hookCode, message, "");
-      return false;
-    }
+  std::string detail;
+  const int32_t code = applyLongOption(s, name, hasValue, value, detail);
+  if (code == 0)
     return true;
-  }
   const std::string typed = "--" + name;
-  result = reportParseError(s, kParseUnknownOption, "Unknown option", &typed);
+  if (code == kParseUnknownOption && detail.empty())
+    result = reportParseError(s, code, "Unknown option", &typed);
+  else if (code == kParseUnknownOption)
+    result = callHook(s, code, "Unknown option", std::move(detail));
+  else
+    result = callHook(s, code, requestMessage(code), "");
   return false;
 }
 
@@ -306,6 +337,27 @@ std::string longOptionsHelp() {
   return text;
 }
 
+int32_t parseSettingsLine(Settings& s, const std::string& line) {
+  errorDetail.clear();
+  if (line.starts_with("-") && !line.starts_with("--")) {
+    errorDetail = "short option \"" + line + "\" (only long options are read from a file)";
+    return kParseUnknownOption;
+  }
+  const std::string option = line.starts_with("--") ? line.substr(2) : line;
+  const size_t equals = option.find('=');
+  const std::string name = option.substr(0, equals);
+  const bool hasValue = equals != std::string::npos;
+  const std::string value = hasValue ? option.substr(equals + 1) : std::string();
+  if (name == "config" || name == "help" || name == "version" || name == "list-languages") {
+    errorDetail = "--" + name + " is not read from a file";
+    return kParseUnknownOption;
+  }
+  const int32_t code = applyLongOption(s, name, hasValue, value, errorDetail);
+  if (code != 0 && errorDetail.empty())
+    errorDetail = "unknown option \"--" + name + "\"";
+  return code;
+}
+
 int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
   errorDetail.clear();
   s.searchPaths.clear();
@@ -313,12 +365,19 @@ int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
   if (*p == '\0')
     return reportParseError(s, kParseEmptyCommandLine, "Empty command line");
 
+  bool optionsEnded = false;
   while (*p != '\0') {
     p = skipBlanks(p);
     if (*p == '\0')
       break;
+    if (!pathsOnly && !optionsEnded && p[0] == '-' && p[1] == '-' &&
+        (p[2] == '\0' || isBlank(static_cast<unsigned char>(p[2])))) {
+      optionsEnded = true;
+      p += 2;
+      continue;
+    }
     // Only '-' opens an option group here: a token beginning with '/' is an absolute path.
-    if (pathsOnly || *p != '-') {
+    if (pathsOnly || optionsEnded || *p != '-') {
       std::string path;
       const char* start = p;
       if (!readToken(p, path, false)) {

@@ -12,6 +12,7 @@
 
 // Result codes and their messages.
 enum : int32_t {
+  kParseListLanguages = 3,       // "Languages requested" (--list-languages)
   kParseVersion = 2,             // "Version requested" (--version)
   kParseLongHelp = 1,            // "Help requested" (--help: the usage text and the long options)
   kParseHelp = 0,                // "Help requested"
@@ -40,8 +41,16 @@ const std::string& parseErrorDetail();
 // The long options, one CR LF line each (`  --name=VALUE  help`), for the end of --help.
 std::string longOptionsHelp();
 
-// Parses `text` into `settings`. With `pathsOnly` every token is a search path. Returns 0, or the
-// hook's result for the first error met; the record keeps what was changed before the error.
+// Applies one line of a settings file (--config): a long option with or without its leading
+// "--", as `name` or `name=value`, the value being the rest of the line as it stands. Returns 0,
+// or kParseUnknownOption with parseErrorDetail() saying what was wrong; never calls the hook.
+// Requests (--help, --version, --list-languages) and --config itself are refused there.
+int32_t parseSettingsLine(Settings& settings, const std::string& line);
+
+// Parses `text` into `settings`. Outside `pathsOnly`, a token "--" ends the options: every later
+// token is a search path, even one that begins with '-'. With `pathsOnly` every token is a search
+// path. Returns 0, or the hook's result for the first error met; the record keeps what was changed
+// before the error.
 int32_t parseCommandLine(Settings& settings, const char* text, bool pathsOnly);
 
 // The console's usage text: 24 lines, each ended by CR LF.

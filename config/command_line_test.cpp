@@ -235,7 +235,24 @@ TEST(CommandLineTest, Table) {
       {"long help", "--help x", false, kParseLongHelp, {}, nullptr},
       {"version", "x --version", false, kParseVersion, {"x"}, nullptr},
       {"long options are paths in the path box", "--gitignore", true, 0, {"--gitignore"}, nullptr},
-      {"double dash alone", "-- x", false, kParseUnknownOption, {}, nullptr},
+      {"double dash ends the options",
+       "-r -- -b --help x -- -r",
+       false,
+       0,
+       {"-b", "--help", "x", "--", "-r"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.recurse, 1);
+         EXPECT_EQ(s.reportStyle, kStyleNormal);
+       }},
+      {"double dash and nothing after it", "-r --", false, kParseNoSearchPaths, {}, nullptr},
+      {"double dash is a path in the path box", "-- -r", true, 0, {"--", "-r"}, nullptr},
+      {"list languages", "--list-languages x", false, kParseListLanguages, {}, nullptr},
+      {"config file named",
+       "--config=team.conf x",
+       false,
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.configFile, "team.conf"); }},
       {"long names are lower case", "--JOBS=2 x", false, kParseUnknownOption, {}, nullptr},
   };
   for (const Row& row : rows) {

@@ -128,12 +128,21 @@ struct Settings : BasicSettings {
   // A git revision: only groups with a place on a line changed since it are reported; empty
   // means every group.
   std::string changedSince;
+  // A settings file named by --config; the console reads it before the command line.
+  std::string configFile;
 
   // Every field back to its default, strings and list emptied.
   void reset() { *this = Settings(); }
   // Stores the style code and sets the style's bundle of report options.
   void applyReportStyle(uint8_t style);
 };
+
+// Whether the exit status judges the report, as a CI gate does. Then a search path that finds
+// nothing to search is an error, not a pass.
+inline bool hasGateOption(const Settings& s) {
+  return s.threshold >= 0 || !s.baselineFile.empty() || !s.baselineFrom.empty() ||
+         !s.changedSince.empty();
+}
 
 // The display name of a style code; "Unknown" outside 0 to 4.
 const char* reportStyleName(int style);

@@ -94,6 +94,12 @@ expect exact 'fmat -o rep' 'report.txt'
 expect exact 'fmat -r s' 'src'
 expect exact 'fmat -r src/' 'src/a.cpp'
 
+# The options added with the Linux command line, and "--", after which every word is a path.
+expect exact 'fmat --con' '--config='
+expect exact 'fmat --config=rep' 'report.txt'
+expect exact 'fmat --list' '--list-languages'
+expect exact 'fmat -r -- -' '-x'
+expect exact 'fmat -o -- -r' '-r'
 # What was read from --help is kept for the session: fmat is not run again.
 rm "$scratch/bin/fmat"
 expect exact 'fmat --format=j' 'json'

@@ -144,10 +144,9 @@ int runConsole(const Settings& settings) {
   r.resetRunState();
   r.refreshStatus("Collecting data...");
   // A search that ends early (out of memory) still exits with 0, as it always did; but a gate
-  // cannot be judged on an unfinished report, and a CI step must not pass on one.
-  const bool gated =
-      settings.threshold >= 0 || !settings.baselineFrom.empty() || !settings.changedSince.empty();
-  const int unfinished = gated ? 1 : 0;
+  // cannot be judged on an unfinished report, a CI step must not pass on one, and a program that
+  // reads a document must learn that it was cut short.
+  const int unfinished = hasGateOption(settings) || settings.reportFormat != kFormatText ? 1 : 0;
   if (runSearch(settings, kPhaseCollect) != kSearchOk)
     return unfinished;
   r.refreshStatus("Reporting...");

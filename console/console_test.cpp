@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/command_line.h"
+#include "config/help_text.h"
 #include "config/languages.h"
 #include "tests/test_support.h"
 
@@ -111,7 +112,9 @@ TEST_F(ReportTest, EveryStyle) {
     const auto r = runFmat({row.option, "."}, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(steadyTime(r.out), kHeader + row.report);
-    EXPECT_EQ(r.err, "");
+    // After the report, on standard error only: the file that -d would have searched.
+    EXPECT_EQ(r.err,
+              "fmat: 1 file not searched: 1 with the same name as an earlier file (add -d)\n");
   }
 }
 
@@ -220,8 +223,7 @@ TEST(ConsoleStartTest, ExitStatusesAndUsage) {
 TEST(ConsoleStartTest, LongHelpAndVersion) {
   const auto help = runFmat({"--help"});
   EXPECT_EQ(help.status, 0);
-  // The list of languages comes last, so that a completion script can read the names from it.
-  EXPECT_EQ(help.out, kHeader + kUsageText + longOptionsHelp() + "\r\n" + languagesHelp());
+  EXPECT_EQ(help.out, helpText());
   EXPECT_EQ(help.err, "");
 
   const auto version = runFmat({"--version", "x"});
@@ -245,7 +247,7 @@ TEST(ConsoleStartTest, FatalErrors) {
   auto r = runFmat({"-o", missing, "x"});
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(r.out, kHeader + "Fragmatch Fatal Error Can't open output file \"" + missing + "\"\n");
-  EXPECT_EQ(r.err, "Can't open output file \"" + missing + "\"\n");
+  EXPECT_EQ(r.err, "fmat: Can't open output file \"" + missing + "\": No such file or directory\n");
 
   // The settings dump is written before the match length is refused.
   r = runFmat({"-64", "-v", "x"});
@@ -253,12 +255,12 @@ TEST(ConsoleStartTest, FatalErrors) {
   EXPECT_NE(r.out.find("must match  = 64\r\n"), std::string::npos);
   EXPECT_TRUE(r.out.ends_with("\r\n\r\nFragmatch Fatal Error Too large minimal lines number"))
       << r.out;
-  EXPECT_EQ(r.err, "Too large minimal lines number\n");
+  EXPECT_EQ(r.err, "fmat: Too large minimal lines number\n");
 
   // A report that cannot be written is a failure, not a success.
   r = runFmat({"-o", "/dev/full", "-r", FMAT_SOURCE_DIR "/examples"});
   EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.err, "Can't write output file \"/dev/full\"\n");
+  EXPECT_EQ(r.err, "fmat: Can't write output file \"/dev/full\": No space left on device\n");
 
   r = runFmat({"-63", "x"});
   EXPECT_EQ(r.status, 0);
@@ -303,7 +305,7 @@ TEST(ConsoleStartTest, EmptyArgumentIsKeptAsOne) {
       << r.out;
   r = runFmat({"a_copy.c", ""}, dir.path());
   EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.err, "Invalid path specified: \n");
+  EXPECT_EQ(r.err, "fmat: Invalid path specified: \n");
 }
 
 TEST(ConsoleReportTest, FilesNamedOneByOneAreAllSearched) {

@@ -1,5 +1,9 @@
 // fmat: the console program. Joins its arguments into one command line, parses it, opens the
 // report output and runs one search (or the normalized-text dump).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -7,11 +11,14 @@
 #include <string_view>
 
 #include "config/command_line.h"
+#include "config/help_text.h"
 #include "config/languages.h"
+#include "config/settings_file.h"
 #include "console/console_run.h"
 #include "console/console_target.h"
 #include "engine/detect/search_state.h"
 #include "engine/report/fatal_error.h"
+#include "engine/report/skipped_files.h"
 #include "platform/fs.h"
 #include "platform/terminal.h"
 
@@ -30,23 +37,31 @@ void writeHeader() {
 
 // Help and parse errors print the usage text and end with the code as exit status; an error also
 // says on standard error what was wrong, since the usage text alone does not. The header line is
-// already out, so --version has nothing more to print.
-int32_t printUsageAndExit(Settings&, int32_t code, const char*) {
-  writeHeader();
-  if (code == kParseVersion)
-    std::exit(0);
-  std::fputs(kUsageText, stdout);
-  if (code == kParseLongHelp) {
-    std::fputs(longOptionsHelp().c_str(), stdout);
-    std::fputs(("\r\n" + languagesHelp()).c_str(), stdout);
+// already out, so --version has nothing more to print. --help and --list-languages print Linux
+// texts of their own, without the header.
+int32_t printUsageAndExit(Settings& settings, int32_t code, const char*) {
+  if (code == kParseLongHelp || code == kParseListLanguages) {
+    std::fputs(code == kParseLongHelp ? helpText().c_str() : languagesListText().c_str(), stdout);
+    std::exit(std::fflush(stdout) == 0 ? 0 : -1);
+  }
+  // With a format for other programs, standard output is for the document alone, so a usage
+  // error is told on standard error; help asked for still comes where it was asked.
+  if (settings.reportFormat != kFormatText && code != kParseHelp && code != kParseVersion) {
+    std::fputs((reportHeader() + kUsageText).c_str(), stderr);
+  } else {
+    writeHeader();
+    if (code == kParseVersion)
+      std::exit(0);
+    std::fputs(kUsageText, stdout);
   }
   std::fflush(stdout);
   if (!parseErrorDetail().empty())
     std::fprintf(stderr, "fmat: %s\n", parseErrorDetail().c_str());
-  std::exit(code == kParseLongHelp ? 0 : code);
+  std::exit(code);
 }
 
-// In place of a message box: the message as one line on standard error.
+// In place of a message box: "fmat: ", the message as one line, and the system's reason when
+// there is one.
 void printFatalError(const char* message) {
   target.eraseStatus();
   std::string line(message);
@@ -56,7 +71,36 @@ void printFatalError(const char* message) {
     if (c == '\n' || c == '\r')
       c = ' ';
   }
-  std::fprintf(stderr, "%s\n", line.c_str());
+  if (!fatalErrorReason().empty())
+    line += ": " + fatalErrorReason();
+  std::fprintf(stderr, "fmat: %s\n", line.c_str());
+}
+
+// Reads the settings file (--config, FMAT_CONFIG) into the record before the command line is
+// parsed over it. A bad line ends the program as a bad option does; a file that cannot be read
+// as a fatal error does, before anything was written.
+void applySettingsFileOrExit(Settings& settings, const std::string& path) {
+  std::string error;
+  const int32_t code = applySettingsFile(settings, path, error);
+  if (code == 0)
+    return;
+  std::fprintf(stderr, "fmat: %s\n", error.c_str());
+  std::exit(code);
+}
+
+// Whether the search would overwrite one of its own inputs: opening the report file empties it
+// before it is read. Only the files named are refused; the report file inside a searched folder
+// (a report from an earlier run) is never searched, as ever.
+bool outputIsASearchPath(const Settings& settings) {
+  platform::FileId output;
+  if (settings.outputFile.empty() || !platform::fileId(settings.outputFile, output))
+    return false;
+  for (const std::string& path : settings.searchPaths) {
+    platform::FileId input;
+    if (platform::fileId(path, input) && input == output)
+      return true;
+  }
+  return false;
 }
 
 // One blank before each argument; an argument holding a blank goes between double quotes, so the
@@ -86,21 +130,35 @@ std::string joinArguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Standard output closed by the caller would be /dev/null from here on, where a report is lost
+  // without a word.
+  const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
   platform::openClosedStandardDescriptors();
   // A closed pipe shows as a failed write, which ends the program after erasing the progress line.
   std::signal(SIGPIPE, SIG_IGN);
   searchState.reporter.target = &target;
   searchState.reporter.setCancelled(false);
   setFatalErrorHook(printFatalError);
-  setParseErrorHook(printUsageAndExit);
 
   Settings settings;
   settings.reset();
   const std::string commandLine = joinArguments(argc, argv);
+  const std::string settingsFile = settingsFileFor(commandLine);
+  setParseErrorHook(printUsageAndExit);
+  if (!settingsFile.empty())
+    applySettingsFileOrExit(settings, settingsFile);
   parseCommandLine(settings, commandLine.c_str(), false);
+  // A fatal message inside a JSON or SARIF document would break it; standard error has it.
+  setFatalErrorInReport(settings.reportFormat == kFormatText);
   if (settings.reportFormat == kFormatText)
     writeHeader();
 
+  if (outputClosed && settings.outputFile.empty())
+    fatalErrorWithErrno(EBADF, "Can't write output channel\n");
+  if (outputIsASearchPath(settings)) {
+    fatalError("Can't open output file \"%s\": it is also a search path\n",
+               settings.outputFile.c_str());
+  }
   // Opening the report file empties it, so a baseline that is the same file would be lost before
   // it was read.
   platform::FileId baselineId, outputId;
@@ -113,24 +171,43 @@ int main(int argc, char** argv) {
   if (!settings.outputFile.empty()) {
     FILE* file = std::fopen(settings.outputFile.c_str(), "wb");
     if (!file)
-      fatalError("Can't open output file \"%s\"\n", settings.outputFile.c_str());
+      fatalErrorWithErrno(errno, "Can't open output file \"%s\"\n", settings.outputFile.c_str());
     std::fflush(stdout);
     target.out = file;
   }
   target.setUp();
 
-  const int status = runConsole(settings);
+  int status = runConsole(settings);
 
   target.eraseStatus();
   // A report that did not reach its file (a full disk, a closed pipe) must not end as a success.
+  errno = 0;
   bool failed = !target.flush();
+  int writeError = failed ? errno : 0;
   if (target.out != stdout) {
-    failed = std::fclose(target.out) != 0 || failed;
+    if (std::fclose(target.out) != 0 && !failed) {
+      failed = true;
+      writeError = errno;
+    }
     target.out = stdout;
     if (failed)
-      fatalError("Can't write output file \"%s\"\n", settings.outputFile.c_str());
+      fatalErrorWithErrno(writeError, "Can't write output file \"%s\"\n",
+                          settings.outputFile.c_str());
   } else if (failed) {
-    fatalError("Can't write output channel\n");
+    fatalErrorWithErrno(writeError, "Can't write output channel\n");
+  }
+
+  // After the report, so that it is the last thing a reader of the terminal or the log sees.
+  const std::string skipped = skippedFilesLine(searchState.reporter.skipped);
+  if (!skipped.empty())
+    target.warn(skipped);
+  // A gate that compared nothing would pass a path that is misspelt, or holds only files the
+  // search does not read.
+  if (!settings.preprocessOnly && hasGateOption(settings) &&
+      !searchState.searchPathsWithNothing.empty()) {
+    for (const std::string& path : searchState.searchPathsWithNothing)
+      target.warn("nothing to compare at \"" + path + "\": an error with a gate option");
+    status = 2;
   }
   return status;
 }

@@ -321,7 +321,7 @@ TEST_F(GateTest, AnUnusableBaselineIsAFatalError) {
     SCOPED_TRACE(row.file);
     const auto r = runFmat({"--baseline=" + row.file, "."}, dir.path());
     EXPECT_EQ(r.status, -1);
-    EXPECT_EQ(r.err, "Can't use baseline file \"" + row.file + "\": " + row.reason + "\n");
+    EXPECT_EQ(r.err, "fmat: Can't use baseline file \"" + row.file + "\": " + row.reason + "\n");
     EXPECT_EQ(r.out.find("Found"), std::string::npos);
   }
 }
@@ -335,7 +335,8 @@ TEST_F(GateTest, ABaselineThatIsAlsoTheOutputFileIsKept) {
   const auto r =
       runFmat({"--format=json", "--baseline=" + baseline, "-o", baseline, "."}, dir.path());
   EXPECT_EQ(r.status, -1);
-  EXPECT_EQ(r.err, "Can't use baseline file \"" + baseline + "\": it is also the output file\n");
+  EXPECT_EQ(r.err,
+            "fmat: Can't use baseline file \"" + baseline + "\": it is also the output file\n");
   EXPECT_EQ(testing_support::readFile(baseline), before);
 }
 

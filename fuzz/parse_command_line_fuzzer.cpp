@@ -39,7 +39,7 @@ void parseOnce(const std::string& text, bool pathsOnly) {
   FUZZ_CHECK(hookCalls <= 1);
   if (hookCalls == 1) {
     FUZZ_CHECK(result == hookCode);
-    FUZZ_CHECK(result <= kParseVersion && result >= kParseUnknownOption);
+    FUZZ_CHECK(result <= kParseListLanguages && result >= kParseUnknownOption);
   } else {
     FUZZ_CHECK(result == 0);
     FUZZ_CHECK(!settings.searchPaths.empty());
@@ -72,5 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   parseOnce(text, false);
   parseOnce(text, true);
+  // A line of a settings file: applied or refused, never a request, and never through the hook.
+  Settings settings;
+  hookCalls = 0;
+  const int32_t result = parseSettingsLine(settings, text.c_str());
+  FUZZ_CHECK(hookCalls == 0);
+  FUZZ_CHECK(result == 0 || (result == kParseUnknownOption && !parseErrorDetail().empty()));
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian packages that scripts/package.sh wrote into build/package/: lintian finds no
 # error, the desktop entry and the AppStream metainfo are valid, fmat needs no Qt and fmatui
-# needs fmat of its own version, and fmat unpacked into an empty folder runs a search.
+# needs fmat of its own version, the JSON Schema is where the manual page says, and fmat unpacked
+# into an empty folder runs a search.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,6 +53,12 @@ depends=$(dpkg-deb -f "${fmatui_deb[0]}" Depends)
 mkdir "$scratch/fmat" "$scratch/tree"
 dpkg-deb -x "${fmat_deb[0]}" "$scratch/fmat"
 fmat=$scratch/fmat/usr/bin/fmat
+# The JSON Schema is installed where the manual page says it is.
+schema=/usr/share/fmat/json_report.schema.json
+python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$scratch/fmat$schema" \
+  || fail "the package has no valid JSON Schema at $schema"
+zcat "$scratch/fmat/usr/share/man/man1/fmat.1.gz" | grep -qF "$schema" \
+  || fail "the manual page does not name $schema"
 header="Fragmatch ${version%.*}"
 printed=$("$fmat" --version) || fail "fmat --version ended with status $?"
 [ "$(printf '%s\n' "$printed" | tr -d '\r' | head -n 1)" = "$header" ] \

@@ -213,7 +213,13 @@ TEST(HostileTreeTest, FullReportAccountsForEveryFile) {
     ++listable;
   ASSERT_GT(listable, 5u);
   // The first level too deep to name is the one folder the walk tried and could not read.
-  EXPECT_EQ(r.err, "fmat: cannot read folder \"" + levels[listable] + "\": File name too long\n");
+  // Then, after the report, what was not searched: the special files and the dangling link among
+  // the unreadable ones.
+  EXPECT_EQ(r.err, "fmat: cannot read folder \"" + levels[listable] +
+                       "\": File name too long\n"
+                       "fmat: 6 files not searched: 2 with the same name as an earlier file (add "
+                       "-d), 1 with a line over 3,200 bytes, 3 unreadable (not a regular file 2, "
+                       "No such file or directory 1)\n");
   ASSERT_LT(listable, levels.size());
   // A level's file path is at most a few bytes longer than its folder's; none is on the edge.
   ASSERT_LT(levels[listable - 1].size() + 8, platform::kMaxPath);

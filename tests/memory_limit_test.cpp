@@ -75,6 +75,22 @@ TEST_F(MemoryLimitTest, DistinctWindowsExhaustMemory) {
   }
 }
 
+// A document for other programs is not broken by the message: it goes to standard error, and
+// the exit status says that there is no whole document.
+TEST_F(MemoryLimitTest, MachineFormatsTellOnStandardError) {
+  TempDir dir;
+  writeLines(dir.path() + "lines.txt", 600'000, nullptr);
+  RunOptions options;
+  options.addressSpaceLimit = uint64_t{24} << 20;
+  options.timeoutSeconds = 300;
+  const RunResult r = testing_support::runFmat({"-1", "--format=json", dir.path()}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "fmat: No enough memory to finish this search. Close some applications or increase "
+            "page file size and try again.\n");
+}
+
 // Every window pairs with one of an earlier file: the groups outgrow the memory.
 TEST_F(MemoryLimitTest, ManyGroupsExhaustMemory) {
   TempDir dir;

@@ -1,6 +1,7 @@
 #include "engine/collect/file_scanner.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/collect/language.h"
 #include "engine/detect/search_state.h"
@@ -37,9 +38,12 @@ void FileScanner::expandSearchPath(const std::string& path) {
   const bool folderPath = platform::isFolder(path);
   const std::string mask = folderPath ? withSlash(path) + '*' : path;
   std::string full;
+  errno = 0;
   if (!platform::fullPath(mask, full)) {
+    // An empty path has no system reason; a path that names no current folder has getcwd's.
+    const int reason = mask.empty() ? 0 : errno != 0 ? errno : ENAMETOOLONG;
     readAhead.stop();  // the worker must not run on while the process exits
-    fatalError("Invalid path specified: %s\r\n", mask.c_str());
+    fatalErrorWithErrno(reason, "Invalid path specified: %s\r\n", mask.c_str());
   }
   const size_t split = full.rfind('/') + 1;
   const std::string folder = full.substr(0, split);
@@ -47,14 +51,22 @@ void FileScanner::expandSearchPath(const std::string& path) {
   const std::string pattern = full.substr(split);
   foundAny = false;
   unreadable = false;
+  takenEarlier = false;
+  Reporter& reporter = searchState.reporter;
+  const int64_t comparedBefore = int64_t{reporter.filesCollected} + reporter.copiesFound;
   ignoreRules.setRoot(folder);
   walkFolder(Pass::kFiles, pattern, folder);
   if (cfg.recurse)
     walkFolder(Pass::kFolders, pattern, folder);
+  // A gate judges only what was compared: a path that gave it nothing (missing, empty, only
+  // files of languages not searched) would pass unseen. A file an earlier path took counts.
+  const int64_t compared = int64_t{reporter.filesCollected} + reporter.copiesFound;
+  if (compared == comparedBefore && !takenEarlier && !reporter.cancelled)
+    searchState.searchPathsWithNothing.push_back(path);
   // A misspelt file name or pattern would otherwise pass as a search that found no duplicates.
   // An empty folder is no mistake, and a folder that could not be read was already told of.
-  if (!folderPath && !foundAny && !unreadable && !searchState.reporter.cancelled)
-    searchState.reporter.warn("nothing found at \"" + path + "\"");
+  if (!folderPath && !foundAny && !unreadable && !reporter.cancelled)
+    reporter.warn("nothing found at \"" + path + "\"");
 }
 
 void FileScanner::list(const std::string& folder, const std::string& pattern, Entries& entries) {
@@ -104,7 +116,9 @@ void FileScanner::walkFolder(Pass pass, const std::string& pattern, const std::s
       std::vector<const std::string*> names;
       std::vector<ReadAhead::Planned> files;
       bool matched = false;
-      filesToExamine(order[planned].folder, order[planned].entries, pattern, names, files, matched);
+      bool takenBefore = false;
+      filesToExamine(order[planned].folder, order[planned].entries, pattern, names, files, matched,
+                     takenBefore);
       plannedIn[planned] = files.size();
       if (planned > i)
         ahead += files.size();
@@ -148,7 +162,8 @@ void FileScanner::descend(const std::string& folder, std::vector<Listed>& order)
 
 void FileScanner::filesToExamine(const std::string& folder, const Entries& entries,
                                  const std::string& pattern, std::vector<const std::string*>& names,
-                                 std::vector<ReadAhead::Planned>& planned, bool& matched) const {
+                                 std::vector<ReadAhead::Planned>& planned, bool& matched,
+                                 bool& takenBefore) const {
   // Each file is examined at most once per search, but a folder asked for again with another
   // pattern (the shell expands lib/*.c into one path per file) still yields the files that only
   // the new pattern matches.
@@ -162,8 +177,12 @@ void FileScanner::filesToExamine(const std::string& folder, const Entries& entri
     if (isDotEntry(entry.name) || !platform::wildcardMatch(pattern, entry.name))
       continue;
     matched = true;
-    if (entry.isFolder || examinedBefore(entry.name) || isReportFile(folder + entry.name))
+    if (entry.isFolder || isReportFile(folder + entry.name))
       continue;
+    if (examinedBefore(entry.name)) {
+      takenBefore = true;
+      continue;
+    }
     // Ignored files are not examined, not counted and not read ahead.
     if (ignoreRules.active() && ignoreRules.skips(folder + entry.name, false))
       continue;
@@ -180,8 +199,10 @@ void FileScanner::examineFiles(const std::string& folder, const Entries& entries
   std::vector<const std::string*> names;
   std::vector<ReadAhead::Planned> planned;
   bool matched = false;
-  filesToExamine(folder, entries, pattern, names, planned, matched);
+  bool takenBefore = false;
+  filesToExamine(folder, entries, pattern, names, planned, matched, takenBefore);
   foundAny = foundAny || matched;
+  takenEarlier = takenEarlier || takenBefore;
   std::vector<std::string>& requests = searchState.scannedFolders[folder];
   const size_t earlier = requests.size();
   requests.push_back(pattern);

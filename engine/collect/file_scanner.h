@@ -40,11 +40,13 @@ class FileScanner : public CfgUser {
   // The files among `entries` whose names match `pattern` that the file pass of `folder` hands to
   // examineFile: not one an earlier file pass of the folder took, nor the report file, nor one
   // the ignore rules skip. `planned` gets those the reader will read, with their language.
-  // `matched`: whether any entry matches the pattern. REQUIRES: the pass has not been counted in
-  // the folder's requests yet.
+  // `matched`: whether any entry matches the pattern; `takenBefore`: whether one of them was
+  // left to an earlier file pass. REQUIRES: the pass has not been counted in the folder's
+  // requests yet.
   void filesToExamine(const std::string& folder, const Entries& entries, const std::string& pattern,
                       std::vector<const std::string*>& names,
-                      std::vector<ReadAhead::Planned>& planned, bool& matched) const;
+                      std::vector<ReadAhead::Planned>& planned, bool& matched,
+                      bool& takenBefore) const;
   // The file pass of `folder`. `plan`: the read-ahead is to take the folder's files as its whole
   // plan (else the walk has planned them).
   void examineFiles(const std::string& folder, const Entries& entries, const std::string& pattern,
@@ -60,6 +62,8 @@ class FileScanner : public CfgUser {
   // be read.
   bool foundAny = false;
   bool unreadable = false;
+  // Whether the current search path named a file that an earlier one already took.
+  bool takenEarlier = false;
   std::set<std::string> unreadableFolders;
   // --exclude patterns and git's ignore rules.
   IgnoreRules ignoreRules{cfg.excludePatterns, cfg.gitignore != 0};

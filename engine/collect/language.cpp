@@ -63,6 +63,35 @@ bool listed(const Settings& settings, uint8_t family) {
   return false;
 }
 
+// Whether the search reads the language `family` by extension (no filter language is set).
+bool searchesFamily(const Settings& settings, uint8_t family) {
+  switch (settings.languageSet) {
+    case kLanguagesDesign:
+      return isDesignLanguage(family);
+    case kLanguagesAll:
+      return true;
+    default:
+      return listed(settings, family);
+  }
+}
+
+// A file of no searched language whose extension some known language has is counted under that
+// language, so that the user learns which --languages would have read it.
+void countLanguageNotSearched(const Settings& settings, const std::string& path) {
+  const std::string key = extensionKey(path);
+  if (key.empty())
+    return;
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+    if (!rowHolds(*row, key, true))
+      continue;
+    const LanguageRow* language = languageRow(row->family);
+    if (language != nullptr && language->optionName != nullptr &&
+        !searchesFamily(settings, row->family))
+      ++searchState.reporter.skipped.languages[language->optionName];
+    return;
+  }
+}
+
 }  // namespace
 
 uint8_t detectLanguage(const std::string& path) {
@@ -126,6 +155,7 @@ void examineFile(const Settings& settings, const std::string& folder, const std:
     language = settings.forcedLanguage;
   if (language == kLangNone) {
     reporter.addExcluded(path, "extension unknown");
+    countLanguageNotSearched(settings, path);
     return;
   }
 

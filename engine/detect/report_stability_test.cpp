@@ -278,7 +278,9 @@ class ReportStabilityTest : public ::testing::Test {
     all.push_back("tree");
     const testing_support::RunResult run = runFmat(all, dir_->path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    // Standard error holds at most the summary of what was not searched.
+    EXPECT_TRUE(std::regex_match(run.err, std::regex("(fmat: [0-9,]+ files? not searched: .*\n)?")))
+        << run.err;
     std::string text = std::regex_replace(run.out, std::regex("Time spent [0-9]+ seconds?\\."),
                                           "Time spent 0 seconds.");
     const std::string root = dir_->path();

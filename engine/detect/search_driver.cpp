@@ -287,19 +287,37 @@ std::string lastReportAs(uint8_t format) {
   return std::move(text.text);
 }
 
+namespace {
+
+// The text report ends with the message; a JSON or SARIF document would only be broken by it, so
+// with those formats the user is told outside the report, on one line.
+void reportFailure(const Settings& settings, const std::string& message) {
+  Reporter& r = searchState.reporter;
+  if (settings.reportFormat == kFormatText) {
+    r.writeLine(message);
+    return;
+  }
+  std::string line = message;
+  for (size_t at = line.find("\r\n"); at != std::string::npos; at = line.find("\r\n", at))
+    line.replace(at, 2, " ");
+  r.warn(line);
+}
+
+}  // namespace
+
 int32_t runSearch(const Settings& settings, int32_t phase) {
   try {
     return phase == kPhaseCollect ? collect(settings) : report();
   } catch (const std::bad_alloc&) {
     lastReportComplete = false;
     resetSearchState();
-    searchState.reporter.writeLine(
-        "No enough memory to finish this search.\r\n"
-        "Close some applications or increase page file size and try again.");
+    reportFailure(settings,
+                  "No enough memory to finish this search.\r\n"
+                  "Close some applications or increase page file size and try again.");
   } catch (...) {
     lastReportComplete = false;
     resetSearchState();
-    searchState.reporter.writeLine("File access denied. Search cancelled.");
+    reportFailure(settings, "File access denied. Search cancelled.");
   }
   return kSearchFailed;
 }

@@ -1,6 +1,7 @@
 #include "engine/detect/search_state.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/report/group_text.h"
 #include "engine/report/report_writer.h"
@@ -28,6 +29,7 @@ void resetSearchState() {
   s.copiedLines = 0;
   s.newPlaces.clear();
   s.baselineApplied = false;
+  s.searchPathsWithNothing.clear();
   s.groups.clear();
   resetReportWriter();
   resetGroupText();
@@ -91,7 +93,20 @@ void Reporter::addExcluded(const std::string& path, const char* reason,
   excludedList.append("\r\n");
   excludedFiles.push_back({path, reason, original});
   ++excludedCount;
+  if (std::strcmp(reason, "same name as") == 0)
+    ++skipped.sameName;
+  else if (std::strcmp(reason, "copy of") == 0)
+    ++copiesFound;
   tick();
+}
+
+int64_t Reporter::Skipped::total() const {
+  int64_t n = sameName + longLine + binary;
+  for (const auto& [name, count] : languages)
+    n += count;
+  for (const auto& [reason, count] : unreadable)
+    n += count;
+  return n;
 }
 
 void Reporter::tick() {
@@ -123,7 +138,8 @@ void Reporter::resetRunState() {
   excludedList.clear();
   excludedFiles.clear();
   excludedCount = examinedCount = filesCollected = linesCollected = foldersScanned =
-      fragmentsFound = 0;
+      fragmentsFound = copiesFound = 0;
+  skipped = Skipped();
   lastRefreshTick = 0;
   startTick = endTick = platform::tickCount();
 }

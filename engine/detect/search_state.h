@@ -92,6 +92,27 @@ class Reporter {
   };
   std::vector<ExcludedFile> excludedFiles;
   int32_t excludedCount = 0;
+  // Files excluded as copies of an earlier file: read and compared, unlike the skipped ones.
+  int32_t copiesFound = 0;
+  // Files of the search that were never compared, by reason, for the summary after the report.
+  // What the user asked to pass over (--exclude, --gitignore, the filter language) is not here,
+  // nor are files of no known language.
+  struct Skipped {
+    // Files whose extension belongs to a known language that the search does not read, by the
+    // language's name (as --languages takes it).
+    std::map<std::string, int64_t> languages;
+    // Excluded as "same name as" an earlier file.
+    int64_t sameName = 0;
+    // Not text because a line or token reached the lexer's length limit.
+    int64_t longLine = 0;
+    // Not text because of a control byte.
+    int64_t binary = 0;
+    // Could not be opened, by the system's reason.
+    std::map<std::string, int64_t> unreadable;
+
+    int64_t total() const;
+  };
+  Skipped skipped;
   int32_t examinedCount = 0;
   int32_t filesCollected = 0;
   int32_t linesCollected = 0;
@@ -131,6 +152,8 @@ struct SearchState {
   std::vector<const DupInfo*> groupOrder;
   // Source lines covered by at least one place of the reported groups.
   int64_t duplicatedLines = 0;
+  // The search paths that gave no file to compare (none found, or all skipped), in order.
+  std::vector<std::string> searchPathsWithNothing;
 
   // A file excluded as a copy: its path, source lines, and the index of the earlier file.
   struct CopiedFile {

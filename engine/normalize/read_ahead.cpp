@@ -1,6 +1,10 @@
 #include "engine/normalize/read_ahead.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "engine/normalize/lexer.h"
@@ -8,8 +12,21 @@
 #include "platform/processors.h"
 
 namespace {
+
 ReadAhead* currentReadAhead = nullptr;
+
+// Why a file could not be opened, for the summary of what was not searched. The stream refuses a
+// file that is not a regular one before trying to open it, which leaves no error number.
+std::string openFailure(const std::string& path, int openErrno) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    return std::strerror(errno);
+  if (!S_ISREG(st.st_mode))
+    return "not a regular file";
+  return std::strerror(openErrno != 0 ? openErrno : EIO);
 }
+
+}  // namespace
 
 unsigned helperThreads(const Settings& settings) {
   const unsigned all = settings.jobs > 0 ? settings.jobs : platform::availableProcessors();
@@ -21,6 +38,7 @@ LexedFile lexFile(const Settings& settings, const std::string& path, uint8_t lan
   SourceStream stream;
   if (!stream.open(path)) {
     f.outcome = LexedFile::Outcome::kCantOpen;
+    f.openFailure = openFailure(path, errno);
     return f;
   }
   f.buffer = std::make_unique<RingBuffer>(settings, -1);
@@ -28,6 +46,7 @@ LexedFile lexFile(const Settings& settings, const std::string& path, uint8_t lan
   stream.close();
   if (result != 0) {
     f.outcome = LexedFile::Outcome::kBinary;
+    f.tooLong = result != kLexBinaryByte;
     f.buffer.reset();
   }
   return f;

@@ -29,6 +29,10 @@
 struct LexedFile {
   enum class Outcome { kOk, kCantOpen, kBinary };
   Outcome outcome = Outcome::kOk;
+  // With kCantOpen, the system's reason; with kBinary, whether a length limit (rather than a
+  // control byte) made the file not text.
+  std::string openFailure;
+  bool tooLong = false;
   // Windows and content hash; file index -1 until the reader knows the file's index.
   std::unique_ptr<RingBuffer> buffer;
   // What reading threw (out of memory), to be thrown again where the file is taken.

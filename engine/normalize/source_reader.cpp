@@ -12,12 +12,15 @@ void readSourceFile(const Settings& settings, int32_t fileIndex, uint8_t languag
   // Only one source file is open at a time: lexFile closes it before its windows are matched.
   if (!readAhead || !readAhead->take(path, language, file))
     file = lexFile(settings, path, language);
+  Reporter& reporter = searchState.reporter;
   if (file.outcome == LexedFile::Outcome::kCantOpen) {
-    searchState.reporter.addExcluded(path, "can't open");
+    reporter.addExcluded(path, "can't open");
+    ++reporter.skipped.unreadable[file.openFailure];
     return;
   }
   if (file.outcome == LexedFile::Outcome::kBinary) {
-    searchState.reporter.addExcluded(path, "binary (non-text)");
+    reporter.addExcluded(path, "binary (non-text)");
+    ++(file.tooLong ? reporter.skipped.longLine : reporter.skipped.binary);
     return;
   }
   file.buffer->setFileIndex(fileIndex);

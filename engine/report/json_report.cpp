@@ -8,6 +8,7 @@
 #include "engine/detect/dup_info.h"
 #include "engine/detect/search_state.h"
 #include "engine/report/group_text.h"
+#include "engine/report/skipped_files_json.h"
 #include "version.h"
 
 namespace {
@@ -110,6 +111,7 @@ class JsonReport : public ReportFormat {
     sum["copiedLines"] = s.copiedLines;
     sum["threshold"] = s.threshold >= 0 ? Json(s.threshold) : Json(nullptr);
     sum["seconds"] = (r.endTick - r.startTick) / 1000u;
+    doc["skipped"] = skippedFilesJson(r.skipped);
     Json excluded = Json::array();
     for (const Reporter::ExcludedFile& e : r.excludedFiles) {
       Json item;
