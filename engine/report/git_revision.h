@@ -25,8 +25,10 @@ class GitRevision {
 
   // Writes the revision's files below the search paths' folders into folder (an empty folder,
   // ending in '/'), from the object database alone, and gives the search paths that name the
-  // same places there, in the same order.
-  bool writeTree(const std::string& folder, std::vector<std::string>& paths, std::string& error);
+  // same places there, in the same order. With skipIgnored, what git's ignore rules name (a file
+  // committed before it was ignored) is left out, as the walk with --gitignore leaves it out.
+  bool writeTree(const std::string& folder, bool skipIgnored, std::vector<std::string>& paths,
+                 std::string& error);
 
   // The lines added or changed in the work tree since the revision: files git does not track
   // count whole, unless git ignores them; a renamed file counts only its changed lines, and its
