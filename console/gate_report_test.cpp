@@ -326,6 +326,20 @@ TEST_F(GitGateTest, WithGitignoreTheRevisionLeavesOutWhatGitIgnores) {
   EXPECT_EQ(places({"--gitignore", "--baseline-from=HEAD"}, 1), "a.c:2\nb.c:1\nc.c:2 new\n");
 }
 
+// A search path below the repository's top, given relative to a folder deeper still.
+TEST_F(GitGateTest, ASubfolderSearchedRecursively) {
+  dir.write("src/x/a.c", "int a;\n" + shared);
+  dir.write("src/y/b.c", shared);
+  git("add -A");
+  git("-c user.name=t -c user.email=t@t commit -q -m two");
+  dir.write("src/y/c.c", "int c;\n" + shared);
+  const auto r = runFmat({"-r", "--format=json", "--baseline-from=HEAD", "--threshold=0", ".."},
+                         dir.path() + "src/x");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(jsonGroups(Json::parse(r.out), dir.path() + "src/"),
+            (std::vector<std::string>{"exact 20 x/a.c:2-21 y/b.c:1-20 y/c.c:2-21 new"}));
+}
+
 TEST_F(GitGateTest, TheWorkTreeIsNotTouched) {
   dir.write("c.c", shared);
   dir.write("a.c", "int changed;\n");

@@ -94,7 +94,9 @@ int64_t applyBaseline(const Baseline& baseline) {
     }
     std::vector<FileStr> places = g.places;
     std::sort(places.begin(), places.end());
+    // With a baseline file and one from a revision, the later one says which places are new.
     auto& fresh = s.newPlaces[&g];
+    fresh.clear();
     for (const FileStr& p : places) {
       int& left = oldPlaces[canonicalPath(s.fileList[p.fileIndex].path)];
       if (left > 0)
