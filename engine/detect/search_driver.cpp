@@ -202,6 +202,12 @@ int32_t collect(const Settings& settings) {
   baseDirectory = commonBaseDirectory(s.fileList);
   buildCopyGroups();
 
+  // The JSON report records each group's text, and a baseline that recorded its own compares it.
+  if (settings.reportFormat == kFormatJson || baseline.needsLines() ||
+      (gateBaseline && gateBaseline->needsLines())) {
+    prepareGroupText(s.resultOrder);
+  }
+
   ReportSummary summary;
   if (gateChanges) {
     const ChangedLines& changed = *gateChanges;
