@@ -73,7 +73,8 @@ bool baselineFromRevision(const Settings& settings, std::shared_ptr<const Baseli
     return false;
   }
   Settings old = settings;
-  if (!revision.writeTree(folder.path, old.searchPaths, error)) {
+  if (!revision.writeTree(folder.path, settings.recurse != 0, settings.gitignore != 0,
+                          old.searchPaths, error)) {
     r.warn("--baseline-from: " + error);
     return false;
   }

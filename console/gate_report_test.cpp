@@ -113,6 +113,28 @@ TEST_F(CopyTest, EveryMachineFormatReportsEachSetOfIdenticalFilesAsOneGroup) {
             std::string::npos);
 }
 
+// The multitool is fetched by the test command (scripts/test.sh); a plain ctest run skips this.
+TEST_F(CopyTest, SarifWithCopiesAndNewPlacesPassesTheMultitool) {
+  const char* tool = std::getenv("FMAT_SARIF_MULTITOOL");
+  if (tool == nullptr || *tool == '\0')
+    GTEST_SKIP() << "FMAT_SARIF_MULTITOOL is not set";
+  TempDir out;
+  const std::string baseline = out.path() + "baseline.json";
+  ASSERT_EQ(runFmat({"-rd", "--format=json", "-o", baseline, "."}, dir.path()).status, 0);
+  dir.write("g.c", "int a;\n\n" + numbered("alpha", 1, 9));
+  const std::string sarif = out.path() + "r.sarif";
+  ASSERT_EQ(
+      runFmat({"-rd", "--format=sarif", "--baseline=" + baseline, "-o", sarif, "."}, dir.path())
+          .status,
+      0);
+  ASSERT_NE(readFile(sarif).find("\"new\":true"), std::string::npos);
+  const std::string log = out.path() + "validation.sarif";
+  const std::string cmd = std::string("'") + tool + "' validate --level \"Error;Warning\" -o '" +
+                          log + "' '" + sarif + "' > '" + out.path() + "validate.txt' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(out.path() + "validate.txt");
+  EXPECT_TRUE(Json::parse(readFile(log))["runs"][0]["results"].empty());
+}
+
 TEST_F(CopyTest, CopiesCountTowardTheThreshold) {
   TempDir only;
   only.write("a.c", numbered("alpha", 1, 10));
@@ -291,6 +313,31 @@ TEST_F(GitGateTest, BaselineFromRevisionAndChangedSince) {
     EXPECT_EQ(places({"--baseline-from=HEAD"}, row.fromHead.empty() ? 0 : 1), row.fromHead);
     EXPECT_EQ(places({"--changed-since=HEAD"}, row.changed.empty() ? 0 : 1), row.changed);
   }
+}
+
+// With --gitignore the walk passes over a file committed before it was ignored; so must the search
+// of the revision, or its places would pass a further copy as old.
+TEST_F(GitGateTest, WithGitignoreTheRevisionLeavesOutWhatGitIgnores) {
+  dir.write("t.c", shared);
+  dir.write(".gitignore", "ignored.c\nt.c\n");
+  git("add -f t.c .gitignore");
+  git("-c user.name=t -c user.email=t@t commit -q -m two");
+  dir.write("c.c", "int c;\n" + shared);
+  EXPECT_EQ(places({"--gitignore", "--baseline-from=HEAD"}, 1), "a.c:2\nb.c:1\nc.c:2 new\n");
+}
+
+// A search path below the repository's top, given relative to a folder deeper still.
+TEST_F(GitGateTest, ASubfolderSearchedRecursively) {
+  dir.write("src/x/a.c", "int a;\n" + shared);
+  dir.write("src/y/b.c", shared);
+  git("add -A");
+  git("-c user.name=t -c user.email=t@t commit -q -m two");
+  dir.write("src/y/c.c", "int c;\n" + shared);
+  const auto r = runFmat({"-r", "--format=json", "--baseline-from=HEAD", "--threshold=0", ".."},
+                         dir.path() + "src/x");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(jsonGroups(Json::parse(r.out), dir.path() + "src/"),
+            (std::vector<std::string>{"exact 20 x/a.c:2-21 y/b.c:1-20 y/c.c:2-21 new"}));
 }
 
 TEST_F(GitGateTest, TheWorkTreeIsNotTouched) {

@@ -94,7 +94,9 @@ int64_t applyBaseline(const Baseline& baseline) {
     }
     std::vector<FileStr> places = g.places;
     std::sort(places.begin(), places.end());
+    // With a baseline file and one from a revision, the later one says which places are new.
     auto& fresh = s.newPlaces[&g];
+    fresh.clear();
     for (const FileStr& p : places) {
       int& left = oldPlaces[canonicalPath(s.fileList[p.fileIndex].path)];
       if (left > 0)
@@ -199,6 +201,12 @@ int32_t collect(const Settings& settings) {
   // Before the copies join the file list: the base directory is that of the files searched.
   baseDirectory = commonBaseDirectory(s.fileList);
   buildCopyGroups();
+
+  // The JSON report records each group's text, and a baseline that recorded its own compares it.
+  if (settings.reportFormat == kFormatJson || baseline.needsLines() ||
+      (gateBaseline && gateBaseline->needsLines())) {
+    prepareGroupText(s.resultOrder);
+  }
 
   ReportSummary summary;
   if (gateChanges) {

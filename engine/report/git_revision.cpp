@@ -40,7 +40,8 @@ namespace {
   X(git_diff_tree_to_workdir_with_index) \
   X(git_diff_find_similar)               \
   X(git_diff_foreach)                    \
-  X(git_diff_free)
+  X(git_diff_free)                       \
+  X(git_ignore_path_is_ignored)
 
 struct Git {
 #define FMAT_GIT_FIELD(name) decltype(&::name) name = nullptr;
@@ -79,31 +80,51 @@ std::string withSlash(std::string path) {
   return path;
 }
 
-// The folders the search paths name, below the work tree; a tree entry is written when it lies
-// below one of them, and a folder is entered when it leads to one.
-bool leadsTo(const std::vector<std::pair<std::string, std::string>>& below,
+// A folder of the tree is entered when it leads to a search path's folder or, in a recursive
+// search, lies inside one; a file is written when it lies in one (or inside one, recursing).
+bool leadsTo(const std::vector<std::pair<std::string, std::string>>& below, bool recurse,
              const std::string& folder) {
   return std::any_of(below.begin(), below.end(), [&](const auto& b) {
-    return b.first.starts_with(folder) || folder.starts_with(b.first);
+    return (b.first.starts_with(folder) && b.first != folder) ||
+           (folder.starts_with(b.first) && (recurse || folder == b.first));
+  });
+}
+
+bool inside(const std::vector<std::pair<std::string, std::string>>& below, bool recurse,
+            const std::string& folder) {
+  return std::any_of(below.begin(), below.end(), [&](const auto& b) {
+    return recurse ? folder.starts_with(b.first) : folder == b.first;
   });
 }
 
 struct TreeWriter {
   git_repository* repo;
   const std::vector<std::pair<std::string, std::string>>* below;
+  bool recurse;
   std::string folder;
+  // The written tree is no work tree, so what --gitignore passes over is left out here.
+  bool skipIgnored;
   std::string error;
 };
+
+bool ignored(const TreeWriter& w, const std::string& path) {
+  int result = 0;
+  return w.skipIgnored && git().git_ignore_path_is_ignored(&result, w.repo, path.c_str()) == 0 &&
+         result == 1;
+}
 
 int writeEntry(const char* root, const git_tree_entry* entry, void* payload) {
   TreeWriter& w = *static_cast<TreeWriter*>(payload);
   const Git& g = git();
   const std::string path = std::string(root) + g.git_tree_entry_name(entry);
   const git_object_t type = g.git_tree_entry_type(entry);
+  // 1: the walk passes over the folder.
   if (type == GIT_OBJECT_TREE)
-    return leadsTo(*w.below, path + "/") ? 0 : 1;  // 1: the walk passes over the folder
-  if (type != GIT_OBJECT_BLOB || !leadsTo(*w.below, std::string(root)))
-    return 0;  // a submodule's commit has no files here
+    return leadsTo(*w.below, w.recurse, path + "/") && !ignored(w, path + "/") ? 0 : 1;
+  // A submodule's commit has no files here.
+  if (type != GIT_OBJECT_BLOB || !inside(*w.below, w.recurse, std::string(root)) ||
+      ignored(w, path))
+    return 0;
   git_blob* blob = nullptr;
   const int code = g.git_blob_lookup(&blob, w.repo, g.git_tree_entry_id(entry));
   if (code != 0) {
@@ -228,9 +249,9 @@ bool GitRevision::open(const std::vector<std::string>& searchPaths, const std::s
   return true;
 }
 
-bool GitRevision::writeTree(const std::string& folder, std::vector<std::string>& paths,
-                            std::string& error) {
-  TreeWriter writer{repo_, &below_, folder, {}};
+bool GitRevision::writeTree(const std::string& folder, bool recurse, bool skipIgnored,
+                            std::vector<std::string>& paths, std::string& error) {
+  TreeWriter writer{repo_, &below_, recurse, folder, skipIgnored, {}};
   const int code = git().git_tree_walk(tree_, GIT_TREEWALK_PRE, writeEntry, &writer);
   if (code != 0) {
     error = writer.error.empty() ? lastGitError(code) : writer.error;

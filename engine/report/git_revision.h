@@ -23,10 +23,13 @@ class GitRevision {
   bool open(const std::vector<std::string>& searchPaths, const std::string& rev,
             const std::string& option, std::string& error);
 
-  // Writes the revision's files below the search paths' folders into folder (an empty folder,
-  // ending in '/'), from the object database alone, and gives the search paths that name the
-  // same places there, in the same order.
-  bool writeTree(const std::string& folder, std::vector<std::string>& paths, std::string& error);
+  // Writes the revision's files in the search paths' folders (and below them, with recurse) into
+  // folder (an empty folder, ending in '/'), from the object database alone, and gives the search
+  // paths that name the same places there, in the same order. With skipIgnored, what git's ignore
+  // rules name (a file committed before it was ignored) is left out, as the walk with
+  // --gitignore leaves it out.
+  bool writeTree(const std::string& folder, bool recurse, bool skipIgnored,
+                 std::vector<std::string>& paths, std::string& error);
 
   // The lines added or changed in the work tree since the revision: files git does not track
   // count whole, unless git ignores them; a renamed file counts only its changed lines, and its

@@ -39,17 +39,14 @@ class LineHashSink : public BasicRingBuffer {
   std::vector<CountedLine> lines;
 };
 
-// Files normalized again, by file index. Groups come in order of size, not of file, so one file
-// is often asked for many times; the cache is emptied when it grows, to bound its memory.
+// Files normalized again, by file index, for groups asked for one at a time; emptied when it
+// grows, to bound its memory.
 std::unordered_map<int32_t, std::vector<CountedLine>> cache;
 constexpr size_t kCachedFiles = 64;
+// Hashes kept by prepareGroupText.
+std::unordered_map<const DupInfo*, std::vector<uint32_t>> prepared;
 
-const std::vector<CountedLine>& countedLines(int32_t fileIndex) {
-  auto it = cache.find(fileIndex);
-  if (it != cache.end())
-    return it->second;
-  if (cache.size() >= kCachedFiles)
-    cache.clear();
+std::vector<CountedLine> normalize(int32_t fileIndex) {
   LineHashSink sink(currentSettings);
   const std::string& path = searchState.fileList[fileIndex].path;
   SourceStream stream;
@@ -59,14 +56,20 @@ const std::vector<CountedLine>& countedLines(int32_t fileIndex) {
       sink.lines.clear();
     stream.close();
   }
-  return cache.emplace(fileIndex, std::move(sink.lines)).first->second;
+  return std::move(sink.lines);
 }
 
-}  // namespace
+const std::vector<CountedLine>& countedLines(int32_t fileIndex) {
+  auto it = cache.find(fileIndex);
+  if (it != cache.end())
+    return it->second;
+  if (cache.size() >= kCachedFiles)
+    cache.clear();
+  return cache.emplace(fileIndex, normalize(fileIndex)).first->second;
+}
 
-std::vector<uint32_t> groupLineHashes(const DupInfo& group) {
+std::vector<uint32_t> hashesOf(const DupInfo& group, const std::vector<CountedLine>& lines) {
   const FileStr& p = group.longest;
-  const std::vector<CountedLine>& lines = countedLines(p.fileIndex);
   std::vector<uint32_t> hashes;
   if (group.kind == kGroupCopy) {
     for (const CountedLine& line : lines)
@@ -79,6 +82,31 @@ std::vector<uint32_t> groupLineHashes(const DupInfo& group) {
     hashes.push_back(lines[i].hash);
   }
   return hashes;
+}
+
+}  // namespace
+
+void prepareGroupText(const std::vector<const DupInfo*>& groups) {
+  std::vector<const DupInfo*> byFile = groups;
+  std::stable_sort(byFile.begin(), byFile.end(), [](const DupInfo* a, const DupInfo* b) {
+    return a->longest.fileIndex < b->longest.fileIndex;
+  });
+  std::vector<CountedLine> lines;
+  int32_t file = -1;
+  for (const DupInfo* g : byFile) {
+    if (g->longest.fileIndex != file) {
+      file = g->longest.fileIndex;
+      lines = normalize(file);
+    }
+    prepared[g] = hashesOf(*g, lines);
+  }
+}
+
+std::vector<uint32_t> groupLineHashes(const DupInfo& group) {
+  const auto it = prepared.find(&group);
+  if (it != prepared.end())
+    return it->second;
+  return hashesOf(group, countedLines(group.longest.fileIndex));
 }
 
 std::string lineHashesText(const std::vector<uint32_t>& hashes) {
@@ -115,4 +143,5 @@ bool parseLineHashes(const std::string& text, std::vector<uint32_t>& hashes) {
 
 void resetGroupText() {
   cache.clear();
+  prepared.clear();
 }

@@ -11,6 +11,11 @@
 
 struct DupInfo;
 
+// Normalizes each file that the groups' longest places lie in once, and keeps each group's hashes
+// for groupLineHashes(): groups come in order of size, not of file, so asking group by group would
+// read a file again for each of its groups.
+void prepareGroupText(const std::vector<const DupInfo*>& groups);
+
 // The CRC-32 of each normalized line of the group's longest place (of a copy, of the whole file),
 // in order. Empty when the file can no longer be read as it was.
 std::vector<uint32_t> groupLineHashes(const DupInfo& group);
@@ -20,5 +25,5 @@ std::vector<uint32_t> groupLineHashes(const DupInfo& group);
 std::string lineHashesText(const std::vector<uint32_t>& hashes);
 bool parseLineHashes(const std::string& text, std::vector<uint32_t>& hashes);
 
-// Forgets the files normalized so far; a new search may find them changed.
+// Forgets the files normalized and the hashes kept so far; a new search may find them changed.
 void resetGroupText();
