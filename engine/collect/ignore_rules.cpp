@@ -1,51 +1,19 @@
 #include "engine/collect/ignore_rules.h"
 
-#include <git2.h>
-
 #include <utility>
 
+#include "engine/collect/git_library.h"
 #include "engine/report/fatal_error.h"
-#include "platform/shared_library.h"
 
 namespace {
 
-// The libgit2 calls the rules make, loaded on first use (see the build file for why).
-struct Git {
-  decltype(&git_libgit2_init) init;
-  decltype(&git_libgit2_shutdown) shutdown;
-  decltype(&git_repository_open_ext) openExt;
-  decltype(&git_repository_workdir) workdir;
-  decltype(&git_repository_free) free;
-  decltype(&git_ignore_path_is_ignored) isIgnored;
-};
-
 // A run that asked for git's rules and cannot have them must not pass for one that applied them.
-[[noreturn]] void cannotLoad(const std::string& reason) {
-  fatalError("Can't load %s, which --gitignore needs: %s\n", FMAT_LIBGIT2_SONAME, reason.c_str());
-}
-
-const Git& git() {
-  static const Git table = [] {
-    std::string error;
-    void* library = platform::loadLibrary(FMAT_LIBGIT2_SONAME, error);
-    if (library == nullptr)
-      cannotLoad(error);
-    const auto symbol = [&](const char* name) {
-      void* address = platform::librarySymbol(library, name, error);
-      if (address == nullptr)
-        cannotLoad(error);
-      return address;
-    };
-    Git g;
-    g.init = reinterpret_cast<decltype(g.init)>(symbol("git_libgit2_init"));
-    g.shutdown = reinterpret_cast<decltype(g.shutdown)>(symbol("git_libgit2_shutdown"));
-    g.openExt = reinterpret_cast<decltype(g.openExt)>(symbol("git_repository_open_ext"));
-    g.workdir = reinterpret_cast<decltype(g.workdir)>(symbol("git_repository_workdir"));
-    g.free = reinterpret_cast<decltype(g.free)>(symbol("git_repository_free"));
-    g.isIgnored = reinterpret_cast<decltype(g.isIgnored)>(symbol("git_ignore_path_is_ignored"));
-    return g;
-  }();
-  return table;
+const GitLibrary& git() {
+  const GitLibrary& g = gitLibrary();
+  if (!g.error.empty())
+    fatalError("Can't load %s, which --gitignore needs: %s\n", FMAT_LIBGIT2_SONAME,
+               g.error.c_str());
+  return g;
 }
 
 // Matches pattern[p..] against path[s..]; memo remembers the pairs already known to fail, so that
@@ -127,14 +95,14 @@ bool globMatch(std::string_view pattern, std::string_view path, bool isFolder) {
 IgnoreRules::IgnoreRules(std::vector<std::string> excludePatterns, bool gitignore)
     : patterns(std::move(excludePatterns)), useGit(gitignore) {
   if (useGit)
-    git().init();
+    git().git_libgit2_init();
 }
 
 IgnoreRules::~IgnoreRules() {
   if (!useGit)
     return;
-  git().free(repo);
-  git().shutdown();
+  git().git_repository_free(repo);
+  git().git_libgit2_shutdown();
 }
 
 void IgnoreRules::setRoot(const std::string& folder) {
@@ -144,14 +112,14 @@ void IgnoreRules::setRoot(const std::string& folder) {
   // Each search path may lie in a work tree of its own, or in none.
   if (!workTree.empty() && root.starts_with(workTree))
     return;
-  git().free(repo);
+  git().git_repository_free(repo);
   repo = nullptr;
   workTree.clear();
-  if (git().openExt(&repo, root.c_str(), 0, nullptr) != 0) {
+  if (git().git_repository_open_ext(&repo, root.c_str(), 0, nullptr) != 0) {
     repo = nullptr;
     return;
   }
-  const char* dir = git().workdir(repo);  // null for a bare repository
+  const char* dir = git().git_repository_workdir(repo);  // null for a bare repository
   if (dir != nullptr)
     workTree = dir;
   if (!workTree.empty() && workTree.back() != '/')
@@ -179,5 +147,5 @@ bool IgnoreRules::skips(const std::string& path, bool isFolder) const {
   if (isFolder)
     inTree += '/';
   int ignored = 0;
-  return git().isIgnored(&ignored, repo, inTree.c_str()) == 0 && ignored == 1;
+  return git().git_ignore_path_is_ignored(&ignored, repo, inTree.c_str()) == 0 && ignored == 1;
 }

@@ -1,7 +1,5 @@
 #include "engine/report/git_revision.h"
 
-#include <git2.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -10,62 +8,13 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/collect/git_library.h"
 #include "platform/fs.h"
-#include "platform/shared_library.h"
 
 namespace {
 
-// The libgit2 calls made here. The library is loaded at run time, as for --gitignore, so that a
-// run without these options never maps it.
-#define FMAT_GIT_CALLS(X)                \
-  X(git_libgit2_init)                    \
-  X(git_libgit2_shutdown)                \
-  X(git_error_last)                      \
-  X(git_repository_open_ext)             \
-  X(git_repository_workdir)              \
-  X(git_repository_free)                 \
-  X(git_revparse_single)                 \
-  X(git_object_peel)                     \
-  X(git_object_free)                     \
-  X(git_tree_free)                       \
-  X(git_tree_walk)                       \
-  X(git_tree_entry_name)                 \
-  X(git_tree_entry_type)                 \
-  X(git_tree_entry_filemode)             \
-  X(git_tree_entry_id)                   \
-  X(git_blob_lookup)                     \
-  X(git_blob_rawcontent)                 \
-  X(git_blob_rawsize)                    \
-  X(git_blob_free)                       \
-  X(git_diff_tree_to_workdir_with_index) \
-  X(git_diff_find_similar)               \
-  X(git_diff_foreach)                    \
-  X(git_diff_free)                       \
-  X(git_ignore_path_is_ignored)
-
-struct Git {
-#define FMAT_GIT_FIELD(name) decltype(&::name) name = nullptr;
-  FMAT_GIT_CALLS(FMAT_GIT_FIELD)
-#undef FMAT_GIT_FIELD
-  std::string error;
-};
-
-const Git& git() {
-  static const Git table = [] {
-    Git g;
-    void* library = platform::loadLibrary(FMAT_LIBGIT2_SONAME, g.error);
-    if (library == nullptr)
-      return g;
-#define FMAT_GIT_LOAD(name)                                                                      \
-  g.name = reinterpret_cast<decltype(g.name)>(platform::librarySymbol(library, #name, g.error)); \
-  if (g.name == nullptr)                                                                         \
-    return g;
-    FMAT_GIT_CALLS(FMAT_GIT_LOAD)
-#undef FMAT_GIT_LOAD
-    g.error.clear();
-    return g;
-  }();
-  return table;
+const GitLibrary& git() {
+  return gitLibrary();
 }
 
 // libgit2's message for its last failure, or the code's number when it left none.
@@ -115,7 +64,7 @@ bool ignored(const TreeWriter& w, const std::string& path) {
 
 int writeEntry(const char* root, const git_tree_entry* entry, void* payload) {
   TreeWriter& w = *static_cast<TreeWriter*>(payload);
-  const Git& g = git();
+  const GitLibrary& g = git();
   const std::string path = std::string(root) + g.git_tree_entry_name(entry);
   const git_object_t type = g.git_tree_entry_type(entry);
   // 1: the walk passes over the folder.
@@ -189,7 +138,7 @@ int addedLine(const git_diff_delta* delta, const git_diff_hunk*, const git_diff_
 GitRevision::~GitRevision() {
   if (!initialized_)
     return;
-  const Git& g = git();
+  const GitLibrary& g = git();
   if (tree_ != nullptr)
     g.git_tree_free(tree_);
   if (repo_ != nullptr)
@@ -199,7 +148,7 @@ GitRevision::~GitRevision() {
 
 bool GitRevision::open(const std::vector<std::string>& searchPaths, const std::string& rev,
                        const std::string& option, std::string& error) {
-  const Git& g = git();
+  const GitLibrary& g = git();
   if (!g.error.empty()) {
     error = "can't load " FMAT_LIBGIT2_SONAME ", which " + option + " needs: " + g.error;
     return false;
@@ -264,7 +213,7 @@ bool GitRevision::writeTree(const std::string& folder, bool recurse, bool skipIg
 }
 
 bool GitRevision::changedLines(ChangedLines& changed, std::string& error) {
-  const Git& g = git();
+  const GitLibrary& g = git();
   git_diff_options options = GIT_DIFF_OPTIONS_INIT;
   options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS |
                   GIT_DIFF_SHOW_UNTRACKED_CONTENT;
