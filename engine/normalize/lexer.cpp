@@ -593,15 +593,16 @@ long afterShellQuote(Cursor& c, long i, int depth) {
   return -1;
 }
 
-// <<WORD, <<-WORD, <<'WORD', <<"WORD", <<\WORD: the opener, and the lines after its line up to
-// the one that holds WORD alone (after tabs, for <<-). Without that line, no here-document.
+// <<WORD, <<-WORD, <<~WORD, <<'WORD', <<"WORD", <<\WORD: the opener, and the lines after its line
+// up to the one that holds WORD alone (after tabs, for <<-). Without that line, no here-document.
 Measured measureHereDoc(Cursor& c, long from) {
   Measured m;
   long i = from + 2;
   if (c.at(i) == '<')
     return m;  // a here-string
   const bool tabs = c.at(i) == '-';
-  if (tabs)
+  const bool indented = c.at(i) == '~';  // Perl's: any white space before the word
+  if (tabs || indented)
     ++i;
   while (c.at(i) == ' ' || c.at(i) == '\t')
     ++i;
@@ -630,7 +631,7 @@ Measured measureHereDoc(Cursor& c, long from) {
   const long body = i + 1;
   for (long line = body; line < kFormPartReach;) {
     long j = line;
-    while (tabs && c.at(j) == '\t')
+    while ((tabs && c.at(j) == '\t') || (indented && (c.at(j) == '\t' || c.at(j) == ' ')))
       ++j;
     long n = 0;
     while (n < wordLength && c.at(j + n) == c.at(wordAt + n))
