@@ -105,7 +105,7 @@ constexpr LexForm kShellForms[] = {
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 // POD runs from any =word at a line start to the line of =cut. $' and $" are variables. A
-// here-document's lines are text, as in the shell. The
+// here-document's lines are text, as in the shell; `...` is a command's string. The
 // quote-like operators take any delimiter, brackets nesting; a slash opens a pattern where a
 // value may begin.
 constexpr uint16_t kQuoteLike = kPartPerlQuote;
@@ -115,6 +115,7 @@ constexpr LexForm kPerlForms[] = {
     {kFormText, "<<", "", kPartHereDoc, 0, 0},
     {kFormString, "'", "'", kB | kL | kFormNotAfterDollar, 0, 0},
     {kFormString, "\"", "\"", kB | kL | kFormNotAfterDollar, 0, 0},
+    {kFormString, "`", "`", kB | kL, 0, 0},
     {kFormString, "q", "", kQuoteLike, 0, 0},
     {kFormString, "m", "", kQuoteLike, 0, 0},
     {kFormString, "s", "", kQuoteLike, 0, 0},

@@ -705,7 +705,7 @@ long afterDelimited(Cursor& c, long i) {
   return -1;
 }
 
-// q qq qw qr m s tr y with the delimiter right after the word, and the modifiers after it.
+// q qq qw qr qx m s tr y with the delimiter right after the word, and the modifiers after it.
 size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
   long i = from;
   while (isAsciiLetter(c.at(i)))
@@ -719,7 +719,7 @@ size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
   for (long j = from; j < i; ++j)
     letters[j - from] = static_cast<char>(c.at(j));
   const std::string_view name(letters, static_cast<size_t>(i - from));
-  if (!oneOf(name, {"q", "qq", "qw", "qr", "m", "s", "tr", "y"}))
+  if (!oneOf(name, {"q", "qq", "qw", "qr", "qx", "m", "s", "tr", "y"}))
     return 0;
   const int d = c.at(i);
   if (d < 0 || classOf(d) != kDelimiter || std::strchr("=,;)}]>", d) != nullptr)
