@@ -85,11 +85,17 @@ constexpr LexForm kPhpForms[] = {
     {kFormComment, "/*", "*/", kL, 0, 0},     {kFormString, "'", "'", kB | kL, 0, 0},
     {kFormString, "\"", "\"", kB | kL, 0, 0}, {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
+// Ruby: "..." holds #{...}, whose quotes nest; %w[...] and the other percent literals, /.../
+// where a value may begin, and here-documents as in Perl; $' and $" are variables.
 constexpr LexForm kRubyForms[] = {
     {kFormComment, "=begin", "=end", kL | kFormLineStart, 0, 0},
     {kFormComment, "#", "", 0, 0, 0},
-    {kFormString, "'", "'", kB | kL, 0, 0},
-    {kFormString, "\"", "\"", kB | kL, 0, 0},
+    {kFormText, "<<", "", kPartHereDoc, 0, 0},
+    {kFormString, "'", "'", kB | kL | kFormNotAfterDollar, 0, 0},
+    {kFormString, "\"", "\"", kPartNestingQuote | kFormNotAfterDollar, 0, 0},
+    {kFormString, "\"", "\"", kB | kL | kFormNotAfterDollar, 0, 0},
+    {kFormString, "%", "", kPartPercent, 0, 0},
+    {kFormString, "/", "", kPartRegex, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 // Single quotes take every byte as it is, so a backslash ends nothing there. Outside quotes a
@@ -100,7 +106,7 @@ constexpr LexForm kShellForms[] = {
     {kFormText, "<<", "", kPartHereDoc, 0, 0},
     {kFormText, "\\", "", kPartEscape, 0, 0},
     {kFormString, "'", "'", kL, 0, 0},
-    {kFormString, "\"", "\"", kPartShellQuote, 0, 0},
+    {kFormString, "\"", "\"", kPartNestingQuote, 0, 0},
     {kFormString, "\"", "\"", kB | kL, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };

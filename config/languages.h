@@ -61,15 +61,19 @@ enum : uint16_t {
   // A form whose extent no opener and closer can say is measured whole by a part of the lexer
   // named here, from its opener on (at most kFormPartReach bytes ahead; else it opens nothing).
   kFormPart = 0xF << 8,
-  kPartRegex = 1 << 8,       // /.../flags where a value may begin: after an operator, an opening
-                             // bracket, a keyword or at a line start; [/] and \/ inside
-  kPartTemplate = 2 << 8,    // `...` whose ${...} holds code: its strings, comments, templates
-  kPartShellQuote = 3 << 8,  // "..." whose $(...), ${...} and `...` hold quotes of their own
-  kPartEscape = 4 << 8,      // a backslash and the byte after it, outside quotes
-  kPartHereDoc = 5 << 8,     // <<WORD, <<-WORD, <<'WORD': the lines up to WORD open nothing
-  kPartPod = 6 << 8,         // =word at a line start, up to =cut
-  kPartPerlQuote = 7 << 8,   // q qq qw qr m s tr y with any delimiter, brackets nesting
-  kPartMarkupCode = 8 << 8,  // <style>, <script>: up to its end tag, no comment opens
+  kPartRegex = 1 << 8,         // /.../flags where a value may begin: after an operator, an opening
+                               // bracket, a keyword or at a line start; [/] and \/ inside; over
+                               // lines in Ruby only
+  kPartTemplate = 2 << 8,      // `...` whose ${...} holds code: its strings, comments, templates
+  kPartNestingQuote = 3 << 8,  // "..." whose $(...), ${...} and `...` (shell) or #{...} (Ruby)
+                               // hold quotes of their own
+  kPartEscape = 4 << 8,        // a backslash and the byte after it, outside quotes
+  kPartHereDoc = 5 << 8,       // <<WORD, <<-WORD, <<~WORD, <<'WORD': the lines up to WORD open
+                               // nothing
+  kPartPod = 6 << 8,           // =word at a line start, up to =cut
+  kPartPerlQuote = 7 << 8,     // q qq qw qr qx m s tr y with any delimiter, brackets nesting
+  kPartMarkupCode = 8 << 8,    // <style>, <script>: up to its end tag, no comment opens
+  kPartPercent = 9 << 8,       // Ruby's %w[...], %q(...), %r{...} where a value may begin
 };
 
 // How far ahead a part looks for the end of its form.

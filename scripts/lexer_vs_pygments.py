@@ -4,7 +4,9 @@
     scripts/lexer_vs_pygments.py [--fmat PATH] [--files N] [--show N] [LANG...]
 
 For each language beyond the design's six, takes up to N files (default 300) of that language
-from the Debian packages installed here, has Debian's pygments (python3-pygments) split each into
+from the Debian packages installed here (beyond the base system: node-typescript,
+golang-1.19-src, rust-src, libruby3.1, lua-penlight, php-twig give TypeScript, Go, Rust, Ruby,
+Lua and PHP), has Debian's pygments (python3-pygments) split each into
 tokens, and builds from them the lines that fmat's normalisation should give: comments and
 strings dropped (a comment that ends on its line stands as a space; a string or comment over
 lines as one line break), white space compressed as fmat does. These are compared with the dump
@@ -14,8 +16,10 @@ fewer lines than the source has), and the share of lines that differ is printed 
 the most differing lines.
 
 Rules of fmat that pygments does not share are applied to pygments' side, so that they do not
-count: a here-document's lines are text, not a string; an SQL "quoted identifier" is a name; the
-${...} of a template literal and the $(...) of a double-quoted shell string belong to the string.
+count: a here-document's lines are text, not a string; an SQL "quoted identifier" and a Ruby
+symbol are names; the ${...} of a template literal, the $(...) of a double-quoted shell string
+and the #{...} of a Ruby string belong to the string; the shell's escapes, `...` and ${...} outside
+quotes are code; HTML has no strings, and its <style> and <script> hold code.
 """
 import argparse
 import difflib
@@ -26,6 +30,7 @@ import sys
 
 try:
     import pygments.lexers
+    from pygments.lexer import ExtendedRegexLexer, LexerContext
     from pygments.token import Comment, String, Token, Error, _TokenType
 except ImportError:
     sys.stderr.write("needs Debian's python3-pygments (apt-get install python3-pygments)\n")
@@ -40,14 +45,14 @@ LANGUAGES = [
      (".js",)),
     ("typescript", "typescript", ["/usr/share/nodejs", "/usr/lib/nodejs"], (".ts",)),
     ("go", "go", ["/usr/share/go-1.19/src", "/usr/lib/go-1.19/src", "/usr/share/gocode"], (".go",)),
-    ("rust", "rust", ["/usr/src", "/usr/share/cargo"], (".rs",)),
+    ("rust", "rust", ["/usr/src/rustc-1.63.0", "/usr/share/cargo"], (".rs",)),
     ("shell", "bash", ["/usr/share", "/usr/lib", "/etc", "/usr/bin", "/usr/sbin"], (".sh",)),
     ("perl", "perl", ["/usr/share/perl5", "/usr/share/perl", "/usr/lib/x86_64-linux-gnu/perl"],
      (".pm", ".pl")),
-    ("php", "php", ["/usr/share/php", "/usr/share"], (".php",)),
+    ("php", "php", ["/usr/share/php"], (".php",)),
     ("ruby", "ruby", ["/usr/lib/ruby", "/usr/share/ruby"], (".rb",)),
     ("sql", "sql", ["/usr/share"], (".sql",)),
-    ("lua", "lua", ["/usr/share/lua", "/usr/lib/x86_64-linux-gnu/lua"], (".lua",)),
+    ("lua", "lua", ["/usr/share/lua"], (".lua",)),
     ("r", "r", ["/usr/lib/R", "/usr/share/R"], (".r", ".R")),
     ("css", "css", ["/usr/share"], (".css",)),
     ("html", "html", ["/usr/share/doc", "/usr/share"], (".html", ".htm")),
@@ -66,7 +71,11 @@ STRING_STATES = {
 
 def tokens_with_states(lexer, text):
     """RegexLexer.get_tokens_unprocessed with the state stack of each token, on the text as it is
-    (no newline or tab conversion, which would move bytes)."""
+    (no newline or tab conversion, which would move bytes). A lexer with a context of its own
+    gives its tokens without states."""
+    if isinstance(lexer, ExtendedRegexLexer):
+        yield from extended_tokens_with_states(lexer, text)
+        return
     tokendefs = lexer._tokens
     stack = ["root"]
     statetokens = tokendefs["root"]
@@ -113,9 +122,66 @@ def tokens_with_states(lexer, text):
             pos += 1
 
 
-# A here-document as the shell and Perl write it: its lines are text to fmat.
-HERE_DOC = re.compile(r"<<[-~]?[ \t]*(['\"]?)\\?([A-Za-z_]\w*)\1[^\n]*\n(.*?\n)?[ \t]*\2[ \t\r]*$",
+# A here-document as Perl, Ruby and the shell write it: its lines are text to fmat.
+HERE_DOC = re.compile(r"<<[-~]?(['\"]?)\\?([A-Za-z_]\w*)\1[^\n]*\n(.*?\n)?[ \t]*\2[ \t\r]*$",
                       re.S | re.M)
+SHELL_HERE_DOC = re.compile(
+    r"<<-?[ \t]*(['\"]?)\\?([A-Za-z_]\w*)\1[^\n]*\n(.*?\n)?\t*\2[ \t\r]*$", re.S | re.M)
+
+
+def extended_tokens_with_states(lexer, text):
+    """The same for a lexer that keeps its state in a context (Ruby's)."""
+    tokendefs = lexer._tokens
+    ctx = LexerContext(text, 0)
+    statetokens = tokendefs["root"]
+    while True:
+        for rexmatch, action, new_state in statetokens:
+            m = rexmatch(text, ctx.pos, ctx.end)
+            if not m:
+                continue
+            states = tuple(ctx.stack)
+            if action is not None:
+                if type(action) is _TokenType:
+                    yield ctx.pos, action, m.group(), states
+                    ctx.pos = m.end()
+                else:
+                    for p, t, v in action(lexer, m, ctx):
+                        yield p, t, v, states
+                    if not new_state:
+                        statetokens = tokendefs[ctx.stack[-1]]
+            if new_state is not None:
+                if isinstance(new_state, tuple):
+                    for state in new_state:
+                        if state == "#pop":
+                            if len(ctx.stack) > 1:
+                                ctx.stack.pop()
+                        elif state == "#push":
+                            ctx.stack.append(ctx.stack[-1])
+                        else:
+                            ctx.stack.append(state)
+                elif isinstance(new_state, int):
+                    if abs(new_state) >= len(ctx.stack):
+                        del ctx.stack[1:]
+                    else:
+                        del ctx.stack[new_state:]
+                elif new_state == "#push":
+                    ctx.stack.append(ctx.stack[-1])
+                statetokens = tokendefs[ctx.stack[-1]]
+            break
+        else:
+            if ctx.pos >= ctx.end:
+                break
+            if text[ctx.pos] == "\n":
+                ctx.stack = ["root"]
+                statetokens = tokendefs["root"]
+            yield ctx.pos, Error, text[ctx.pos], tuple(ctx.stack)
+            ctx.pos += 1
+
+
+def in_string_state(lang, states):
+    if lang == "ruby":
+        return any(("string" in s or "regex" in s or "backtick" in s) for s in states[1:])
+    return any(s in STRING_STATES.get(lang, ()) for s in states[1:])
 
 
 def kind_of(lang, ttype, states):
@@ -124,15 +190,16 @@ def kind_of(lang, ttype, states):
         # Markup has no strings, and <style> and <script> hold code.
         if ttype in String or any(s.endswith("-content") for s in states):
             return None
-    if any(s in STRING_STATES.get(lang, ()) for s in states[1:]):
+    if in_string_state(lang, states):
         return "s"
-    if ttype in String.Heredoc or (lang == "sql" and ttype in String.Symbol):
+    # Here-documents are text; SQL's "quoted identifiers" and Ruby's symbols are names.
+    if ttype in String.Heredoc or (lang in ("sql", "ruby") and ttype in String.Symbol):
         return None
     # Outside quotes, the shell's escapes, `...` and ${...} are code.
     if lang == "bash" and (ttype in String.Escape or ttype in String.Backtick or
                            ttype in String.Interpol):
         return None
-    if ttype in Comment:
+    if ttype in Comment or (lang == "rust" and ttype in String.Doc):  # Rust's /// and //!
         if ttype in Comment.Preproc and lang != "perl":
             return None  # <?php, #!
         return "c"
@@ -153,8 +220,9 @@ def expected_text(lang, text):
             out.append("\n" if run_lines else (" " if run_kind == "c" else ""))
 
     here = []
-    if lang in ("bash", "perl"):
-        here = [(m.start(), m.end()) for m in HERE_DOC.finditer(text)]
+    if lang in ("bash", "perl", "ruby"):
+        pattern = SHELL_HERE_DOC if lang == "bash" else HERE_DOC
+        here = [(m.start(), m.end()) for m in pattern.finditer(text)]
     pieces = []
     for at, ttype, value, states in tokens_with_states(lexer, text):
         kind = kind_of(lang, ttype, states)

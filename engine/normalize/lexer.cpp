@@ -411,13 +411,16 @@ bool oneOf(std::string_view word, std::initializer_list<std::string_view> words)
 // A slash begins a regular expression where a value may begin: at the start of the text, after
 // an operator or an opening bracket, or after a keyword that takes a value; after a name, a number
 // or a closing bracket it divides.
-bool valueMayBegin(const Place& place, bool perl) {
+bool valueMayBegin(const Place& place, uint8_t language) {
   std::string_view word;
   const int b = byteBefore(place, word);
   if (b < 0)
     return true;
   if (classOf(b) == kWord) {
-    if (perl)
+    if (language == kLangRuby)
+      return oneOf(word, {"if", "unless", "when", "and", "or", "not", "return", "elsif", "while",
+                          "until", "then", "in"});
+    if (language == kLangPerl)
       return oneOf(word, {"split", "grep",   "map",   "join",  "if",   "unless", "and",     "or",
                           "not",   "return", "while", "until", "when", "push",   "unshift", "x",
                           "lt",    "gt",     "le",    "ge",    "eq",   "ne",     "cmp"});
@@ -434,15 +437,22 @@ inline bool isAsciiLetter(int b) {
   return b >= 0 && (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
 }
 
-// /.../flags on one line; [/] and \/ do not end it.
-size_t measureRegex(Cursor& c, long from, const Place& place, bool perl) {
+// /.../flags; [/] and \/ do not end it.
+size_t measureRegex(Cursor& c, long from, const Place& place, uint8_t language) {
   const int first = c.at(from + 1);
-  if (first == '*' || (first == '/' && !perl) || !valueMayBegin(place, perl))
+  // Perl's split // takes an empty pattern; elsewhere // is a comment or no pattern.
+  if (first == '*' || (first == '/' && language != kLangPerl) || !valueMayBegin(place, language))
     return 0;
+  // At a line start, a slash and a blank more likely go on a division from the line before.
+  std::string_view word;
+  if (first == ' ' && byteBefore(place, word) < 0)
+    return 0;
+  // Ruby's may span lines (with /x); the others end at their line.
+  const bool lines = language == kLangRuby;
   bool inClass = false;
-  for (long i = 1; i < 4096; ++i) {
+  for (long i = 1; i < kFormPartReach; ++i) {
     const int b = c.at(from + i);
-    if (b < 0 || b == '\n' || b <= 0x08)
+    if (b < 0 || (b == '\n' && !lines) || b <= 0x08)
       return 0;
     if (b == '\\') {
       const int e = c.at(from + i + 1);
@@ -530,10 +540,11 @@ long afterTemplate(Cursor& c, long i, int depth) {
   return -1;
 }
 
-long afterShellQuote(Cursor& c, long i, int depth);
+long afterNestingQuote(Cursor& c, long i, int depth, bool ruby);
 
-// The offset after the shell code that `close` ends, from `i` (inside $(...) or ${...}), or -1.
-long afterShellCode(Cursor& c, long i, int close, int depth) {
+// The offset after the code that `close` ends, from `i` (inside the shell's $(...) or ${...}, or
+// Ruby's #{...}), or -1.
+long afterQuotedCode(Cursor& c, long i, int close, int depth, bool ruby) {
   const int open = close == ')' ? '(' : '{';
   int nested = 0;
   for (; i < kFormPartReach; ++i) {
@@ -550,11 +561,13 @@ long afterShellCode(Cursor& c, long i, int close, int depth) {
     } else if (b == '\'') {
       do {
         ++i;
+        if (ruby && c.at(i) == '\\')
+          i += 1;
         if (c.at(i) < 0 || c.at(i) <= 0x08 || i >= kFormPartReach)
           return -1;
       } while (c.at(i) != '\'');
     } else if (b == '"') {
-      const long after = afterShellQuote(c, i, depth + 1);
+      const long after = afterNestingQuote(c, i, depth + 1, ruby);
       if (after < 0)
         return -1;
       i = after - 1;
@@ -563,8 +576,9 @@ long afterShellCode(Cursor& c, long i, int close, int depth) {
   return -1;
 }
 
-// The offset after the double-quoted shell string whose quote is at `i`, or -1.
-long afterShellQuote(Cursor& c, long i, int depth) {
+// The offset after the double-quoted string whose quote is at `i`, or -1: the shell's, whose
+// $(...), ${...} and `...` hold code, or Ruby's, whose #{...} does.
+long afterNestingQuote(Cursor& c, long i, int depth, bool ruby) {
   if (depth > 64)
     return -1;
   for (++i; i < kFormPartReach; ++i) {
@@ -575,12 +589,13 @@ long afterShellQuote(Cursor& c, long i, int depth) {
       ++i;
     } else if (b == '"') {
       return i + 1;
-    } else if (b == '$' && (c.at(i + 1) == '(' || c.at(i + 1) == '{')) {
-      const long after = afterShellCode(c, i + 2, c.at(i + 1) == '(' ? ')' : '}', depth);
+    } else if (ruby ? b == '#' && c.at(i + 1) == '{'
+                    : b == '$' && (c.at(i + 1) == '(' || c.at(i + 1) == '{')) {
+      const long after = afterQuotedCode(c, i + 2, c.at(i + 1) == '(' ? ')' : '}', depth, ruby);
       if (after < 0)
         return -1;
       i = after - 1;
-    } else if (b == '`') {
+    } else if (b == '`' && !ruby) {
       do {
         ++i;
         if (c.at(i) == '\\')
@@ -595,16 +610,19 @@ long afterShellQuote(Cursor& c, long i, int depth) {
 
 // <<WORD, <<-WORD, <<~WORD, <<'WORD', <<"WORD", <<\WORD: the opener, and the lines after its line
 // up to the one that holds WORD alone (after tabs, for <<-). Without that line, no here-document.
-Measured measureHereDoc(Cursor& c, long from) {
+Measured measureHereDoc(Cursor& c, long from, bool shell) {
   Measured m;
   long i = from + 2;
   if (c.at(i) == '<')
     return m;  // a here-string
-  const bool tabs = c.at(i) == '-';
-  const bool indented = c.at(i) == '~';  // Perl's: any white space before the word
-  if (tabs || indented)
+  // The shell's <<- allows tabs before the word; Ruby's <<- and <<~, and Perl's <<~, any white
+  // space.
+  const bool tabs = c.at(i) == '-' && shell;
+  const bool indented = c.at(i) == '~' || (c.at(i) == '-' && !shell);
+  if (c.at(i) == '-' || c.at(i) == '~')
     ++i;
-  while (c.at(i) == ' ' || c.at(i) == '\t')
+  // Only the shell lets white space stand before the word: elsewhere a << b shifts.
+  while (shell && (c.at(i) == ' ' || c.at(i) == '\t'))
     ++i;
   int quote = c.at(i);
   if (quote == '\'' || quote == '"' || quote == '\\')
@@ -750,6 +768,25 @@ size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
   return static_cast<size_t>(after - from);
 }
 
+// Ruby's %w[...], %q(...), %r{...}i, %(...) where a value may begin: brackets nest.
+size_t measurePercent(Cursor& c, long from, const Place& place) {
+  long i = from + 1;
+  const int letter = c.at(i);
+  if (letter >= 0 && std::strchr("qQwWiIrsx", letter) != nullptr && letter != '\0')
+    ++i;
+  else if (isWordByte(letter))
+    return 0;
+  const int d = c.at(i);
+  if (d < 0 || classOf(d) != kDelimiter || d == '=' || !valueMayBegin(place, kLangRuby))
+    return 0;
+  long after = afterDelimited(c, i);
+  if (after < 0)
+    return 0;
+  while (isAsciiLetter(c.at(after)))
+    ++after;
+  return static_cast<size_t>(after - from);
+}
+
 bool startsWithTag(Cursor& c, long i, const char* tag) {
   for (; *tag != '\0'; ++tag, ++i) {
     const int b = c.at(i);
@@ -786,14 +823,14 @@ Measured measurePart(Cursor& c, long from, const LexForm& f, const Place& place,
   long after = -1;
   switch (f.flags & kFormPart) {
     case kPartRegex:
-      m.length = measureRegex(c, from, place, row.id == kLangPerl);
+      m.length = measureRegex(c, from, place, row.id);
       break;
     case kPartTemplate:
       after = afterTemplate(c, from, 0);
       m.length = after > 0 ? static_cast<size_t>(after - from) : 0;
       break;
-    case kPartShellQuote:
-      after = afterShellQuote(c, from, 0);
+    case kPartNestingQuote:
+      after = afterNestingQuote(c, from, 0, row.id == kLangRuby);
       m.length = after > 0 ? static_cast<size_t>(after - from) : 0;
       break;
     case kPartEscape: {
@@ -802,7 +839,7 @@ Measured measurePart(Cursor& c, long from, const LexForm& f, const Place& place,
       break;
     }
     case kPartHereDoc:
-      m = measureHereDoc(c, from);
+      m = measureHereDoc(c, from, row.id == kLangShell);
       break;
     case kPartPod:
       m.length = measurePod(c, from);
@@ -812,6 +849,9 @@ Measured measurePart(Cursor& c, long from, const LexForm& f, const Place& place,
       break;
     case kPartMarkupCode:
       m.length = measureMarkupCode(c, from);
+      break;
+    case kPartPercent:
+      m.length = measurePercent(c, from, place);
       break;
     default:
       break;
