@@ -195,6 +195,8 @@ def kind_of(lang, ttype, states):
     # Here-documents are text; SQL's "quoted identifiers" and Ruby's symbols are names.
     if ttype in String.Heredoc or (lang in ("sql", "ruby") and ttype in String.Symbol):
         return None
+    if lang == "ruby" and ttype in String.Char:
+        return None  # ?x, which fmat reads as code
     # Outside quotes, the shell's escapes, `...` and ${...} are code.
     if lang == "bash" and (ttype in String.Escape or ttype in String.Backtick or
                            ttype in String.Interpol):
@@ -234,6 +236,14 @@ def expected_text(lang, text):
             pieces.append((None, "\n"))
         else:
             pieces.append((kind, value))
+    if lang == "perl":
+        # POD takes the line break of its =cut line: it stands for that one.
+        for n in range(len(pieces) - 1):
+            kind, value = pieces[n]
+            after_kind, after = pieces[n + 1]
+            if kind == "c" and value.startswith("=") and after_kind is None and after[:1] == "\n":
+                pieces[n] = (kind, value + "\n")
+                pieces[n + 1] = (None, after[1:])
     for kind, value in pieces:
         if kind != run_kind:
             close_run()

@@ -359,8 +359,8 @@ struct Place {
   bool afterName;    // right after a word
   bool afterDollar;  // right after a word that ends in $
   bool lineStart;    // first byte of a line
-  // The text before the byte: the line so far with the pending token, or, while a line break is
-  // pending, the line it ends.
+  // The text before the byte: the line so far with the pending token (unless it is white space),
+  // or, while a line break is pending, the line it ends.
   const char* before;
   int beforeLength;
 };
@@ -1140,7 +1140,8 @@ inline bool isLetter(unsigned b) {
   const unsigned char first = tokLen != 0 ? static_cast<unsigned char>(pending[0]) : 0;
   Place place;
   place.before = pending - lineLen;
-  place.beforeLength = lineLen + tokLen;
+  // Pending white space is left out: where whole runs are taken, its bytes are not in the line.
+  place.beforeLength = p == kWhite ? lineLen : lineLen + tokLen;
   place.wordStart = p == kWhite || p == kLineBreak ||
                     (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
   place.afterName = p == kWord && tokLen != 0;
