@@ -110,13 +110,15 @@ constexpr LexForm kShellForms[] = {
     {kFormString, "\"", "\"", kB | kL, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
-// POD runs from any =word at a line start to the line of =cut. $' and $" are variables. A
+// POD runs from any =word at a line start to the line of =cut, and what follows __END__ or
+// __DATA__ is data, dropped as a comment. $' and $" are variables. A
 // here-document's lines are text, as in the shell; `...` is a command's string. The
 // quote-like operators take any delimiter, brackets nesting; a slash opens a pattern where a
 // value may begin.
 constexpr uint16_t kQuoteLike = kPartPerlQuote;
 constexpr LexForm kPerlForms[] = {
     {kFormComment, "=", "", kFormLineStart | kPartPod, 0, 0},
+    {kFormComment, "_", "", kFormLineStart | kPartDataEnd, 0, 0},
     {kFormComment, "#", "", kFormNotAfterDollar, 0, 0},
     {kFormText, "<<", "", kPartHereDoc, 0, 0},
     {kFormString, "'", "'", kB | kL | kFormNotAfterDollar, 0, 0},

@@ -74,6 +74,7 @@ enum : uint16_t {
   kPartPerlQuote = 7 << 8,     // q qq qw qr qx m s tr y with any delimiter, brackets nesting
   kPartMarkupCode = 8 << 8,    // <style>, <script>: up to its end tag, no comment opens
   kPartPercent = 9 << 8,       // Ruby's %w[...], %q(...), %r{...} where a value may begin
+  kPartDataEnd = 10 << 8,      // __END__ or __DATA__ alone on a line: the rest is data
 };
 
 // How far ahead a part looks for the end of its form.

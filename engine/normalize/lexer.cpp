@@ -697,6 +697,23 @@ size_t measurePod(Cursor& c, long from) {
   }
 }
 
+// __END__ or __DATA__ alone at a line start: the rest of the input is data, not code.
+size_t measureDataEnd(Cursor& c, long from) {
+  const char* word = c.at(from + 2) == 'E' ? "__END__" : "__DATA__";
+  long i = from;
+  for (const char* w = word; *w != '\0'; ++w, ++i) {
+    if (c.at(i) != *w)
+      return 0;
+  }
+  if (c.at(i) >= 0 && classOf(c.at(i)) > kWhite)
+    return 0;
+  for (; c.at(i) >= 0; ++i) {
+    if (c.at(i) <= 0x08 || i - from >= kFormPartReach)
+      return 0;
+  }
+  return static_cast<size_t>(i - from);
+}
+
 // The offset after one delimited part of a quote-like operator whose delimiter is at `i`, or -1.
 // Brackets nest; any other delimiter ends it at its next unescaped self.
 long afterDelimited(Cursor& c, long i) {
@@ -852,6 +869,9 @@ Measured measurePart(Cursor& c, long from, const LexForm& f, const Place& place,
       break;
     case kPartPercent:
       m.length = measurePercent(c, from, place);
+      break;
+    case kPartDataEnd:
+      m.length = measureDataEnd(c, from);
       break;
     default:
       break;
