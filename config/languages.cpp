@@ -117,8 +117,9 @@ constexpr LexForm kShellForms[] = {
 // value may begin.
 constexpr uint16_t kQuoteLike = kPartPerlQuote;
 constexpr LexForm kPerlForms[] = {
-    {kFormComment, "=", "", kFormLineStart | kPartPod, 0, 0},
-    {kFormComment, "_", "", kFormLineStart | kPartDataEnd, 0, 0},
+    {kFormComment, "=", "=cut", kL | kFormLineStart | kPartPod, 0, 0},
+    {kFormComment, "__END__", "", kL | kFormLineStart | kPartDataEnd, 0, 0},
+    {kFormComment, "__DATA__", "", kL | kFormLineStart | kPartDataEnd, 0, 0},
     {kFormComment, "#", "", kFormNotAfterDollar, 0, 0},
     {kFormText, "<<", "", kPartHereDoc, 0, 0},
     {kFormString, "'", "'", kB | kL | kFormNotAfterDollar, 0, 0},

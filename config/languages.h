@@ -70,11 +70,12 @@ enum : uint16_t {
   kPartEscape = 4 << 8,        // a backslash and the byte after it, outside quotes
   kPartHereDoc = 5 << 8,       // <<WORD, <<-WORD, <<~WORD, <<'WORD': the lines up to WORD open
                                // nothing
-  kPartPod = 6 << 8,           // =word at a line start, up to =cut
+  kPartPod = 6 << 8,           // not measured: the line-start opener = takes a word after it
   kPartPerlQuote = 7 << 8,     // q qq qw qr qx m s tr y with any delimiter, brackets nesting
   kPartMarkupCode = 8 << 8,    // <style>, <script>: up to its end tag, no comment opens
   kPartPercent = 9 << 8,       // Ruby's %w[...], %q(...), %r{...} where a value may begin
-  kPartDataEnd = 10 << 8,      // __END__ or __DATA__ alone on a line: the rest is data
+  kPartDataEnd = 10 << 8,      // not measured: a line-start comment that runs to the end of
+                               // the input (__END__)
 };
 
 // How far ahead a part looks for the end of its form.

@@ -671,49 +671,6 @@ Measured measureHereDoc(Cursor& c, long from, bool shell) {
   return m;
 }
 
-// =word at a line start, to the end of the line that begins with =cut, or to the end of the
-// input.
-size_t measurePod(Cursor& c, long from) {
-  if (!isAsciiLetter(c.at(from + 1)))
-    return 0;
-  long i = from;
-  for (;;) {
-    while (c.at(i) != '\n') {
-      if (c.at(i) < 0)
-        return static_cast<size_t>(i - from);
-      if (c.at(i) <= 0x08 || i - from >= kFormPartReach)
-        return 0;
-      ++i;
-    }
-    ++i;
-    if (c.at(i) == '=' && c.at(i + 1) == 'c' && c.at(i + 2) == 'u' && c.at(i + 3) == 't' &&
-        classOf(c.at(i + 4) < 0 ? ' ' : c.at(i + 4)) <= kWhite) {
-      // The =cut line with its line break: the form stands for that one.
-      i += 4;
-      while (c.at(i) >= 0 && c.at(i) != '\n' && c.at(i) > 0x08)
-        ++i;
-      return static_cast<size_t>(i - from + (c.at(i) == '\n' ? 1 : 0));
-    }
-  }
-}
-
-// __END__ or __DATA__ alone at a line start: the rest of the input is data, not code.
-size_t measureDataEnd(Cursor& c, long from) {
-  const char* word = c.at(from + 2) == 'E' ? "__END__" : "__DATA__";
-  long i = from;
-  for (const char* w = word; *w != '\0'; ++w, ++i) {
-    if (c.at(i) != *w)
-      return 0;
-  }
-  if (c.at(i) >= 0 && classOf(c.at(i)) > kWhite)
-    return 0;
-  for (; c.at(i) >= 0; ++i) {
-    if (c.at(i) <= 0x08 || i - from >= kFormPartReach)
-      return 0;
-  }
-  return static_cast<size_t>(i - from);
-}
-
 // The offset after one delimited part of a quote-like operator whose delimiter is at `i`, or -1.
 // Brackets nest; any other delimiter ends it at its next unescaped self.
 long afterDelimited(Cursor& c, long i) {
@@ -858,9 +815,6 @@ Measured measurePart(Cursor& c, long from, const LexForm& f, const Place& place,
     case kPartHereDoc:
       m = measureHereDoc(c, from, row.id == kLangShell);
       break;
-    case kPartPod:
-      m.length = measurePod(c, from);
-      break;
     case kPartPerlQuote:
       m.length = measurePerlQuote(c, from, place);
       break;
@@ -869,9 +823,6 @@ Measured measurePart(Cursor& c, long from, const LexForm& f, const Place& place,
       break;
     case kPartPercent:
       m.length = measurePercent(c, from, place);
-      break;
-    case kPartDataEnd:
-      m.length = measureDataEnd(c, from);
       break;
     default:
       break;
@@ -927,8 +878,12 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
         continue;
       size_t n = 0;
       int level = -1;
-      if ((f->flags & kFormPart) != 0) {
-        if (c.at(from) != static_cast<unsigned char>(*f->open))
+      const bool pod = (f->flags & kFormPart) == kPartPod;
+      const bool dataEnd = (f->flags & kFormPart) == kPartDataEnd;
+      if ((f->flags & kFormPart) != 0 && !pod && !dataEnd) {
+        // The opener as written first (<< of a here-document), then what the part measures.
+        int noLevel = -1;
+        if (matchAt(c, from, f->open, 0, 0, noLevel) == 0)
           continue;
         const Measured m = measurePart(c, from, *f, place, row);
         if (m.length == 0)
@@ -947,8 +902,9 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
       } else {
         n = matchAt(c, from, f->open, f->level, f->minLevel, level);
         if (n != 0 && (f->flags & kFormLineStart) != 0) {
+          // POD's opener is = and a word; the others stand alone before white space.
           const int after = c.at(from + static_cast<long>(n));
-          if (after >= 0 && classOf(after) > kWhite)
+          if (pod ? !isAsciiLetter(after) : after >= 0 && classOf(after) > kWhite)
             n = 0;
         }
       }
@@ -994,6 +950,24 @@ bool dropForm(Cursor& c, const Opened& o) {
     return true;
   }
   c.next += o.length - 1;
+  if ((f.flags & kFormPart) == kPartDataEnd) {
+    // The rest of the input, up to a binary byte.
+    bool spanned = false;
+    for (;;) {
+      skipLine(c);
+      if (!c.have(1) || *c.next != '\n')
+        break;
+      c.passLineBreak();
+      spanned = true;
+    }
+    if (spanned) {
+      c.byte = '\n';
+      c.k = kLineBreak;
+      return false;
+    }
+    c.read();
+    return true;
+  }
   if (f.close[0] == '\0') {
     skipLine(c);
     c.read();
