@@ -35,11 +35,13 @@ constexpr LexForm kPythonForms[] = {
     {kFormString, "\"", "\"", kB, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
-// JavaScript and TypeScript. A template literal is one string, whatever its ${...} parts hold.
+// JavaScript and TypeScript. A template literal is one string, whatever its ${...} parts hold
+// (their own templates included), and may follow a tag name. An unclosed one runs to the end.
 constexpr LexForm kJsForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},      {kFormComment, "/*", "*/", kL, 0, 0},
-    {kFormString, "'", "'", kB, 0, 0},      {kFormString, "\"", "\"", kB, 0, 0},
-    {kFormString, "`", "`", kB | kL, 0, 0}, {kFormEnd, nullptr, nullptr, 0, 0, 0},
+    {kFormComment, "//", "", 0, 0, 0},        {kFormComment, "/*", "*/", kL, 0, 0},
+    {kFormString, "/", "", kPartRegex, 0, 0}, {kFormString, "'", "'", kB, 0, 0},
+    {kFormString, "\"", "\"", kB, 0, 0},      {kFormString, "`", "`", kPartTemplate, 0, 0},
+    {kFormString, "`", "`", kB | kL, 0, 0},   {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kGoForms[] = {
     {kFormComment, "//", "", 0, 0, 0},   {kFormComment, "/*", "*/", kL, 0, 0},
@@ -79,39 +81,56 @@ constexpr LexForm kScalaForms[] = {
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kPhpForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},    {kFormComment, "#", "", 0, 0, 0},
-    {kFormComment, "/*", "*/", kL, 0, 0}, {kFormString, "'", "'", kB, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},  {kFormEnd, nullptr, nullptr, 0, 0, 0},
+    {kFormComment, "//", "", 0, 0, 0},        {kFormComment, "#", "", 0, 0, 0},
+    {kFormComment, "/*", "*/", kL, 0, 0},     {kFormString, "'", "'", kB | kL, 0, 0},
+    {kFormString, "\"", "\"", kB | kL, 0, 0}, {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
+// Ruby: "..." holds #{...}, whose quotes nest; %w[...] and the other percent literals, /.../
+// where a value may begin, and here-documents as in Perl; $' and $" are variables.
 constexpr LexForm kRubyForms[] = {
     {kFormComment, "=begin", "=end", kL | kFormLineStart, 0, 0},
     {kFormComment, "#", "", 0, 0, 0},
-    {kFormString, "'", "'", kB, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
+    {kFormText, "<<", "", kPartHereDoc, 0, 0},
+    {kFormString, "'", "'", kB | kL | kFormNotAfterDollar, 0, 0},
+    {kFormString, "\"", "\"", kPartNestingQuote | kFormNotAfterDollar, 0, 0},
+    {kFormString, "\"", "\"", kB | kL | kFormNotAfterDollar, 0, 0},
+    {kFormString, "%", "", kPartPercent, 0, 0},
+    {kFormString, "/", "", kPartRegex, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
-// Single quotes take every byte as it is, so a backslash ends nothing there.
+// Single quotes take every byte as it is, so a backslash ends nothing there. Outside quotes a
+// backslash takes the byte after it as it is (can\'t). A here-document's lines are text: its
+// quotes open nothing. Double quotes hold $(...) and ${...}, whose quotes nest.
 constexpr LexForm kShellForms[] = {
     {kFormComment, "#", "", kFormWordStart, 0, 0},
-    {kFormString, "'", "'", 0, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
+    {kFormText, "<<", "", kPartHereDoc, 0, 0},
+    {kFormText, "\\", "", kPartEscape, 0, 0},
+    {kFormString, "'", "'", kL, 0, 0},
+    {kFormString, "\"", "\"", kPartNestingQuote, 0, 0},
+    {kFormString, "\"", "\"", kB | kL, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
-constexpr uint16_t kPod = kL | kFormLineStart;
+// POD runs from any =word at a line start to the line of =cut, and what follows __END__ or
+// __DATA__ is data, dropped as a comment. $' and $" are variables. A
+// here-document's lines are text, as in the shell; `...` is a command's string. The
+// quote-like operators take any delimiter, brackets nesting; a slash opens a pattern where a
+// value may begin.
+constexpr uint16_t kQuoteLike = kPartPerlQuote;
 constexpr LexForm kPerlForms[] = {
-    {kFormComment, "=pod", "=cut", kPod, 0, 0},
-    {kFormComment, "=head1", "=cut", kPod, 0, 0},
-    {kFormComment, "=head2", "=cut", kPod, 0, 0},
-    {kFormComment, "=head3", "=cut", kPod, 0, 0},
-    {kFormComment, "=head4", "=cut", kPod, 0, 0},
-    {kFormComment, "=over", "=cut", kPod, 0, 0},
-    {kFormComment, "=item", "=cut", kPod, 0, 0},
-    {kFormComment, "=begin", "=cut", kPod, 0, 0},
-    {kFormComment, "=for", "=cut", kPod, 0, 0},
-    {kFormComment, "=encoding", "=cut", kPod, 0, 0},
+    {kFormComment, "=", "=cut", kL | kFormLineStart | kPartPod, 0, 0},
+    {kFormComment, "__END__", "", kL | kFormLineStart | kPartDataEnd, 0, 0},
+    {kFormComment, "__DATA__", "", kL | kFormLineStart | kPartDataEnd, 0, 0},
     {kFormComment, "#", "", kFormNotAfterDollar, 0, 0},
-    {kFormString, "'", "'", kB, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
+    {kFormText, "<<", "", kPartHereDoc, 0, 0},
+    {kFormString, "'", "'", kB | kL | kFormNotAfterDollar, 0, 0},
+    {kFormString, "\"", "\"", kB | kL | kFormNotAfterDollar, 0, 0},
+    {kFormString, "`", "`", kB | kL, 0, 0},
+    {kFormString, "q", "", kQuoteLike, 0, 0},
+    {kFormString, "m", "", kQuoteLike, 0, 0},
+    {kFormString, "s", "", kQuoteLike, 0, 0},
+    {kFormString, "t", "", kQuoteLike, 0, 0},
+    {kFormString, "y", "", kQuoteLike, 0, 0},
+    {kFormString, "/", "", kPartRegex, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kLuaForms[] = {
@@ -119,10 +138,12 @@ constexpr LexForm kLuaForms[] = {
     {kFormString, "[=[", "]=]", kL, '=', 0},    {kFormString, "'", "'", kB, 0, 0},
     {kFormString, "\"", "\"", kB, 0, 0},        {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
+// A "quoted identifier" is a name, kept as it is; a quote inside it opens nothing.
 constexpr LexForm kSqlForms[] = {
     {kFormComment, "--", "", 0, 0, 0},
     {kFormComment, "/*", "*/", kL, 0, 0},
-    {kFormString, "'", "'", kFormDoubled, 0, 0},
+    {kFormString, "'", "'", kFormDoubled | kL, 0, 0},
+    {kFormText, "\"", "\"", kFormDoubled, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kHaskellForms[] = {
@@ -141,8 +162,8 @@ constexpr LexForm kDartForms[] = {
 };
 constexpr LexForm kRForms[] = {
     {kFormComment, "#", "", 0, 0, 0},
-    {kFormString, "'", "'", kB, 0, 0},
-    {kFormString, "\"", "\"", kB, 0, 0},
+    {kFormString, "'", "'", kB | kL, 0, 0},
+    {kFormString, "\"", "\"", kB | kL, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 constexpr LexForm kCssForms[] = {
@@ -157,9 +178,11 @@ constexpr LexForm kCssLineCommentForms[] = {
     {kFormString, "'", "'", kB, 0, 0},     {kFormString, "\"", "\"", kB, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
-// Markup has no strings: attribute values and text are content.
+// Markup has no strings: attribute values and text are content. What <style> and <script> hold
+// is code: a <!-- there hides nothing.
 constexpr LexForm kHtmlForms[] = {
     {kFormComment, "<!--", "-->", kL, 0, 0},
+    {kFormText, "<", "", kPartMarkupCode, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 // C with its escapes and character constants, so that '"' opens nothing.

@@ -42,6 +42,7 @@ enum : uint8_t {
   kFormEnd = 0,  // ends a row's list of forms
   kFormComment,
   kFormString,
+  kFormText,  // stays in the line as code, whatever the switches; only its bytes open nothing
 };
 
 // Properties of a lexical form, combined.
@@ -57,7 +58,28 @@ enum : uint16_t {
                                  // white space or the line's end; the closer's line belongs to it
   kFormCharLiteral = 1 << 7,     // a single character (or one escape) and the closer, else no form;
                                  // never right after a name (x', foldl')
+  // A form whose extent no opener and closer can say is measured whole by a part of the lexer
+  // named here, from its opener on (at most kFormPartReach bytes ahead; else it opens nothing).
+  kFormPart = 0xF << 8,
+  kPartRegex = 1 << 8,         // /.../flags where a value may begin: after an operator, an opening
+                               // bracket, a keyword or at a line start; [/] and \/ inside; over
+                               // lines in Ruby only
+  kPartTemplate = 2 << 8,      // `...` whose ${...} holds code: its strings, comments, templates
+  kPartNestingQuote = 3 << 8,  // "..." whose $(...), ${...} and `...` (shell) or #{...} (Ruby)
+                               // hold quotes of their own
+  kPartEscape = 4 << 8,        // a backslash and the byte after it, outside quotes
+  kPartHereDoc = 5 << 8,       // <<WORD, <<-WORD, <<~WORD, <<'WORD': the lines up to WORD open
+                               // nothing
+  kPartPod = 6 << 8,           // not measured: the line-start opener = takes a word after it
+  kPartPerlQuote = 7 << 8,     // q qq qw qr qx m s tr y with any delimiter, brackets nesting
+  kPartMarkupCode = 8 << 8,    // <style>, <script>: up to its end tag, no comment opens
+  kPartPercent = 9 << 8,       // Ruby's %w[...], %q(...), %r{...} where a value may begin
+  kPartDataEnd = 10 << 8,      // not measured: a line-start comment that runs to the end of
+                               // the input (__END__)
 };
+
+// How far ahead a part looks for the end of its form.
+constexpr int kFormPartReach = 60000;
 
 // One comment or string form. The opener and closer are matched byte for byte. A `level` byte
 // stands, in the opener, for a run of at least `minLevel` of that byte, and in the closer for a run

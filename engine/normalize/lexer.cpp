@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,20 +52,24 @@ constexpr int classOf(int byte) {
 // byte b.
 using Table = std::array<uint16_t, 257>;
 
-constexpr Table makeTable(bool foldCase) {
+constexpr Table makeTable(bool foldCase, bool tickDelimits = false) {
   Table t{};
   t[0] = static_cast<uint16_t>(kEnd << 8);
   for (int b = 0; b < 256; ++b) {
     int out = b;
     if (foldCase && b >= 'a' && b <= 'z')
       out = b - 'a' + 'A';
-    t[b + 1] = static_cast<uint16_t>(classOf(b) << 8 | out);
+    const int k = tickDelimits && b == '`' ? kDelimiter : classOf(b);
+    t[b + 1] = static_cast<uint16_t>(k << 8 | out);
   }
   return t;
 }
 
 constexpr Table kPlainTable = makeTable(false);
 constexpr Table kFoldTable = makeTable(true);
+// For a language whose back quote may follow a name and open a template (tag`...`): there it ends
+// the name.
+constexpr Table kTickTable = makeTable(false, true);
 
 #if defined(__SSE2__)
 // Sixteen bytes at a time, for the long runs: word and white-space runs, comments and strings.
@@ -75,12 +81,13 @@ inline __m128i inRange(__m128i v, int lo, int hi) {
   return _mm_cmplt_epi8(shifted, _mm_set1_epi8(static_cast<char>(-128 + (hi - lo + 1))));
 }
 
-inline __m128i wordBytes(__m128i v) {
+// `lastOfUnderscore` is 0x60 where the back quote is a word byte, else 0x5F.
+inline __m128i wordBytes(__m128i v, int lastOfUnderscore = 0x60) {
   const __m128i letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
   const __m128i digit = inRange(v, '0', '9');
   const __m128i high = inRange(v, 0x7F, 0xFF);
   const __m128i other =
-      _mm_or_si128(inRange(v, 0x5F, 0x60), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x24)));
+      _mm_or_si128(inRange(v, 0x5F, lastOfUnderscore), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x24)));
   return _mm_or_si128(_mm_or_si128(letter, digit), _mm_or_si128(high, other));
 }
 
@@ -352,13 +359,476 @@ struct Place {
   bool afterName;    // right after a word
   bool afterDollar;  // right after a word that ends in $
   bool lineStart;    // first byte of a line
+  // The text before the byte: the line so far with the pending token (unless it is white space),
+  // or, while a line break is pending, the line it ends.
+  const char* before;
+  int beforeLength;
 };
 
 struct Opened {
   const LexForm* form = nullptr;  // nullptr: nothing opens here
   int level = -1;
-  size_t length = 0;  // of the opener from the byte last read, with its prefix
+  size_t length = 0;   // of the opener from the byte last read, with its prefix
+  bool whole = false;  // a part measured the whole form: `length` holds it all
+  // A here-document's lines, as offsets from the byte last read; empty when none.
+  long bodyFrom = 0;
+  long bodyTo = 0;
 };
+
+// The parts: forms whose extent no opener and closer can say, measured whole from their opener
+// (at next + from) by looking ahead. Each gives the form's length, or 0 when it does not open
+// there; none passes a binary byte, which stays the main loop's to meet.
+
+struct Measured {
+  size_t length = 0;
+  long bodyFrom = 0;  // a here-document's lines, from the opener
+  long bodyTo = 0;
+};
+
+// The last byte before the opener that is not white space, or -1; `word` gets the word it ends,
+// when it is one.
+int byteBefore(const Place& place, std::string_view& word) {
+  int i = place.beforeLength;
+  while (i > 0 && static_cast<unsigned char>(place.before[i - 1]) <= 0x20)
+    --i;
+  if (i == 0)
+    return -1;
+  int from = i;
+  while (from > 0 && classOf(static_cast<unsigned char>(place.before[from - 1])) == kWord)
+    --from;
+  word = std::string_view(place.before + from, static_cast<size_t>(i - from));
+  return static_cast<unsigned char>(place.before[i - 1]);
+}
+
+bool oneOf(std::string_view word, std::initializer_list<std::string_view> words) {
+  for (std::string_view w : words) {
+    if (w == word)
+      return true;
+  }
+  return false;
+}
+
+// A slash begins a regular expression where a value may begin: at the start of the text, after
+// an operator or an opening bracket, or after a keyword that takes a value; after a name, a number
+// or a closing bracket it divides.
+bool valueMayBegin(const Place& place, uint8_t language) {
+  std::string_view word;
+  const int b = byteBefore(place, word);
+  if (b < 0)
+    return true;
+  if (classOf(b) == kWord) {
+    if (language == kLangRuby)
+      return oneOf(word, {"if", "unless", "when", "and", "or", "not", "return", "elsif", "while",
+                          "until", "then", "in"});
+    if (language == kLangPerl)
+      return oneOf(word, {"split", "grep",   "map",   "join",  "if",   "unless", "and",     "or",
+                          "not",   "return", "while", "until", "when", "push",   "unshift", "x",
+                          "lt",    "gt",     "le",    "ge",    "eq",   "ne",     "cmp"});
+    return oneOf(word, {"return", "typeof", "instanceof", "in", "of", "new", "delete", "void",
+                        "throw", "case", "do", "else", "yield", "await"});
+  }
+  return b != ')' && b != ']' && b != '}' && b != '`' && b != '"' && b != '\'';
+}
+
+inline bool isWordByte(int b) {
+  return b >= 0 && classOf(b) == kWord;
+}
+inline bool isAsciiLetter(int b) {
+  return b >= 0 && (b | 0x20) >= 'a' && (b | 0x20) <= 'z';
+}
+
+// /.../flags; [/] and \/ do not end it.
+size_t measureRegex(Cursor& c, long from, const Place& place, uint8_t language) {
+  const int first = c.at(from + 1);
+  // Perl's split // takes an empty pattern; elsewhere // is a comment or no pattern.
+  if (first == '*' || (first == '/' && language != kLangPerl) || !valueMayBegin(place, language))
+    return 0;
+  // At a line start, a slash and a blank more likely go on a division from the line before.
+  std::string_view word;
+  if (first == ' ' && byteBefore(place, word) < 0)
+    return 0;
+  // Ruby's may span lines (with /x); the others end at their line.
+  const bool lines = language == kLangRuby;
+  bool inClass = false;
+  for (long i = 1; i < kFormPartReach; ++i) {
+    const int b = c.at(from + i);
+    if (b < 0 || (b == '\n' && !lines) || b <= 0x08)
+      return 0;
+    if (b == '\\') {
+      const int e = c.at(from + i + 1);
+      if (e < 0 || e == '\n' || e <= 0x08)
+        return 0;
+      ++i;
+    } else if (b == '[') {
+      inClass = true;
+    } else if (b == ']') {
+      inClass = false;
+    } else if (b == '/' && !inClass) {
+      ++i;
+      while (isAsciiLetter(c.at(from + i)))
+        ++i;
+      return static_cast<size_t>(i);
+    }
+  }
+  return 0;
+}
+
+// The offset after the string whose quote is at `i` (a quote, an escape, no line break), or -1.
+long afterSimpleString(Cursor& c, long i) {
+  const int quote = c.at(i);
+  for (++i; i < kFormPartReach; ++i) {
+    const int b = c.at(i);
+    if (b < 0 || b <= 0x08 || b == '\n')
+      return -1;
+    if (b == '\\')
+      ++i;
+    else if (b == quote)
+      return i + 1;
+  }
+  return -1;
+}
+
+// The offset after a template literal whose back quote is at `i`, or -1. Its ${...} parts hold
+// code: strings, comments, braces and templates of their own.
+long afterTemplate(Cursor& c, long i, int depth) {
+  if (depth > 64)
+    return -1;
+  for (++i; i < kFormPartReach; ++i) {
+    const int b = c.at(i);
+    if (b < 0 || b <= 0x08)
+      return -1;
+    if (b == '\\') {
+      ++i;
+    } else if (b == '`') {
+      return i + 1;
+    } else if (b == '$' && c.at(i + 1) == '{') {
+      int braces = 0;
+      for (i += 2;; ++i) {
+        if (i >= kFormPartReach)
+          return -1;
+        const int d = c.at(i);
+        if (d < 0 || d <= 0x08)
+          return -1;
+        if (d == '{') {
+          ++braces;
+        } else if (d == '}') {
+          if (braces-- == 0)
+            break;
+        } else if (d == '\'' || d == '"') {
+          const long after = afterSimpleString(c, i);
+          if (after < 0)
+            return -1;
+          i = after - 1;
+        } else if (d == '`') {
+          const long after = afterTemplate(c, i, depth + 1);
+          if (after < 0)
+            return -1;
+          i = after - 1;
+        } else if (d == '/' && c.at(i + 1) == '/') {
+          while (c.at(i + 1) >= 0 && c.at(i + 1) != '\n')
+            ++i;
+        } else if (d == '/' && c.at(i + 1) == '*') {
+          for (i += 2; !(c.at(i) == '*' && c.at(i + 1) == '/'); ++i) {
+            if (c.at(i) < 0 || i >= kFormPartReach)
+              return -1;
+          }
+          ++i;
+        }
+      }
+    }
+  }
+  return -1;
+}
+
+long afterNestingQuote(Cursor& c, long i, int depth, bool ruby);
+
+// The offset after the code that `close` ends, from `i` (inside the shell's $(...) or ${...}, or
+// Ruby's #{...}), or -1.
+long afterQuotedCode(Cursor& c, long i, int close, int depth, bool ruby) {
+  const int open = close == ')' ? '(' : '{';
+  int nested = 0;
+  for (; i < kFormPartReach; ++i) {
+    const int b = c.at(i);
+    if (b < 0 || b <= 0x08)
+      return -1;
+    if (b == '\\') {
+      ++i;
+    } else if (b == open) {
+      ++nested;
+    } else if (b == close) {
+      if (nested-- == 0)
+        return i + 1;
+    } else if (b == '\'') {
+      do {
+        ++i;
+        if (ruby && c.at(i) == '\\')
+          i += 1;
+        if (c.at(i) < 0 || c.at(i) <= 0x08 || i >= kFormPartReach)
+          return -1;
+      } while (c.at(i) != '\'');
+    } else if (b == '"') {
+      const long after = afterNestingQuote(c, i, depth + 1, ruby);
+      if (after < 0)
+        return -1;
+      i = after - 1;
+    }
+  }
+  return -1;
+}
+
+// The offset after the double-quoted string whose quote is at `i`, or -1: the shell's, whose
+// $(...), ${...} and `...` hold code, or Ruby's, whose #{...} does.
+long afterNestingQuote(Cursor& c, long i, int depth, bool ruby) {
+  if (depth > 64)
+    return -1;
+  for (++i; i < kFormPartReach; ++i) {
+    const int b = c.at(i);
+    if (b < 0 || b <= 0x08)
+      return -1;
+    if (b == '\\') {
+      ++i;
+    } else if (b == '"') {
+      return i + 1;
+    } else if (ruby ? b == '#' && c.at(i + 1) == '{'
+                    : b == '$' && (c.at(i + 1) == '(' || c.at(i + 1) == '{')) {
+      const long after = afterQuotedCode(c, i + 2, c.at(i + 1) == '(' ? ')' : '}', depth, ruby);
+      if (after < 0)
+        return -1;
+      i = after - 1;
+    } else if (b == '`' && !ruby) {
+      do {
+        ++i;
+        if (c.at(i) == '\\')
+          ++i;
+        if (c.at(i) < 0 || c.at(i) <= 0x08 || i >= kFormPartReach)
+          return -1;
+      } while (c.at(i) != '`');
+    }
+  }
+  return -1;
+}
+
+// <<WORD, <<-WORD, <<~WORD, <<'WORD', <<"WORD", <<\WORD: the opener, and the lines after its line
+// up to the one that holds WORD alone (after tabs, for <<-). Without that line, no here-document.
+Measured measureHereDoc(Cursor& c, long from, bool shell) {
+  Measured m;
+  long i = from + 2;
+  if (c.at(i) == '<')
+    return m;  // a here-string
+  // The shell's <<- allows tabs before the word; Ruby's <<- and <<~, and Perl's <<~, any white
+  // space.
+  const bool tabs = c.at(i) == '-' && shell;
+  const bool indented = c.at(i) == '~' || (c.at(i) == '-' && !shell);
+  if (c.at(i) == '-' || c.at(i) == '~')
+    ++i;
+  // Only the shell lets white space stand before the word: elsewhere a << b shifts.
+  while (shell && (c.at(i) == ' ' || c.at(i) == '\t'))
+    ++i;
+  int quote = c.at(i);
+  if (quote == '\'' || quote == '"' || quote == '\\')
+    ++i;
+  else
+    quote = -1;
+  const long wordAt = i;
+  if (!isAsciiLetter(c.at(i)) && c.at(i) != '_')
+    return m;
+  while (isAsciiLetter(c.at(i)) || c.at(i) == '_' || (c.at(i) >= '0' && c.at(i) <= '9'))
+    ++i;
+  const long wordLength = i - wordAt;
+  if (quote == '\'' || quote == '"') {
+    if (c.at(i) != quote)
+      return m;
+    ++i;
+  }
+  const long opener = i;
+  while (c.at(i) != '\n') {
+    if (c.at(i) < 0 || c.at(i) <= 0x08 || i >= kFormPartReach)
+      return m;
+    ++i;
+  }
+  const long body = i + 1;
+  for (long line = body; line < kFormPartReach;) {
+    long j = line;
+    while ((tabs && c.at(j) == '\t') || (indented && (c.at(j) == '\t' || c.at(j) == ' ')))
+      ++j;
+    long n = 0;
+    while (n < wordLength && c.at(j + n) == c.at(wordAt + n))
+      ++n;
+    const int after = c.at(j + n);
+    if (n == wordLength && (after < 0 || after == '\n' || after == '\r')) {
+      m.length = static_cast<size_t>(opener - from);
+      m.bodyFrom = body - from;
+      m.bodyTo = line - from;
+      return m;
+    }
+    while (c.at(j) != '\n') {
+      if (c.at(j) < 0 || c.at(j) <= 0x08 || j >= kFormPartReach)
+        return m;
+      ++j;
+    }
+    line = j + 1;
+  }
+  return m;
+}
+
+// The offset after one delimited part of a quote-like operator whose delimiter is at `i`, or -1.
+// Brackets nest; any other delimiter ends it at its next unescaped self.
+long afterDelimited(Cursor& c, long i) {
+  const int open = c.at(i);
+  const int close = open == '('   ? ')'
+                    : open == '[' ? ']'
+                    : open == '{' ? '}'
+                    : open == '<' ? '>'
+                                  : open;
+  int depth = 0;
+  for (++i; i < kFormPartReach; ++i) {
+    const int b = c.at(i);
+    if (b < 0 || b <= 0x08)
+      return -1;
+    if (b == '\\') {
+      ++i;
+    } else if (b == close) {
+      if (depth-- == 0)
+        return i + 1;
+    } else if (b == open && close != open) {
+      ++depth;
+    }
+  }
+  return -1;
+}
+
+// q qq qw qr qx m s tr y with the delimiter right after the word, and the modifiers after it.
+size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
+  long i = from;
+  while (isAsciiLetter(c.at(i)))
+    ++i;
+  if (isWordByte(c.at(i)))
+    return 0;
+  std::string_view word;
+  char letters[3] = {};
+  if (i - from > 2)
+    return 0;
+  for (long j = from; j < i; ++j)
+    letters[j - from] = static_cast<char>(c.at(j));
+  const std::string_view name(letters, static_cast<size_t>(i - from));
+  if (!oneOf(name, {"q", "qq", "qw", "qr", "qx", "m", "s", "tr", "y"}))
+    return 0;
+  const int d = c.at(i);
+  if (d < 0 || classOf(d) != kDelimiter || std::strchr("=,;)}]>", d) != nullptr)
+    return 0;
+  // -s is a file test, ->s a method, x::s a name.
+  const int b = byteBefore(place, word);
+  if (b == '-' || b == '>' ||
+      (b == ':' && place.beforeLength >= 2 && place.before[place.beforeLength - 2] == ':'))
+    return 0;
+  long after = afterDelimited(c, i);
+  if (after < 0)
+    return 0;
+  if (name == "s" || name == "tr" || name == "y") {
+    if (d == '(' || d == '[' || d == '{' || d == '<') {
+      while (c.at(after) >= 0 && c.at(after) <= 0x20 && c.at(after) > 0x08)
+        ++after;
+      if (c.at(after) < 0 || classOf(c.at(after)) != kDelimiter)
+        return 0;
+      after = afterDelimited(c, after);
+    } else {
+      after = afterDelimited(c, after - 1);
+    }
+    if (after < 0)
+      return 0;
+  }
+  while (isAsciiLetter(c.at(after)))
+    ++after;
+  return static_cast<size_t>(after - from);
+}
+
+// Ruby's %w[...], %q(...), %r{...}i, %(...) where a value may begin: brackets nest.
+size_t measurePercent(Cursor& c, long from, const Place& place) {
+  long i = from + 1;
+  const int letter = c.at(i);
+  if (letter >= 0 && std::strchr("qQwWiIrsx", letter) != nullptr && letter != '\0')
+    ++i;
+  else if (isWordByte(letter))
+    return 0;
+  const int d = c.at(i);
+  if (d < 0 || classOf(d) != kDelimiter || d == '=' || !valueMayBegin(place, kLangRuby))
+    return 0;
+  long after = afterDelimited(c, i);
+  if (after < 0)
+    return 0;
+  while (isAsciiLetter(c.at(after)))
+    ++after;
+  return static_cast<size_t>(after - from);
+}
+
+bool startsWithTag(Cursor& c, long i, const char* tag) {
+  for (; *tag != '\0'; ++tag, ++i) {
+    const int b = c.at(i);
+    if (b < 0 || (b | 0x20) != *tag)
+      return false;
+  }
+  return true;
+}
+
+// <style ...> and <script ...>: up to their end tag, whose own bytes are code again.
+size_t measureMarkupCode(Cursor& c, long from) {
+  const char* name = startsWithTag(c, from + 1, "style")    ? "</style"
+                     : startsWithTag(c, from + 1, "script") ? "</script"
+                                                            : nullptr;
+  if (name == nullptr)
+    return 0;
+  const int after = c.at(from + static_cast<long>(std::strlen(name)) - 1);  // after <name
+  if (after != '>' && after != '/' && (after < 0 || classOf(after) != kWhite) && after != '\n')
+    return 0;
+  for (long i = from + 1; i - from < kFormPartReach; ++i) {
+    const int b = c.at(i);
+    if (b < 0 || b <= 0x08)
+      return 0;
+    if (b == '<' && startsWithTag(c, i, name))
+      return static_cast<size_t>(i - from);
+  }
+  return 0;
+}
+
+// `row`: the regular expressions of Perl follow its own keywords.
+Measured measurePart(Cursor& c, long from, const LexForm& f, const Place& place,
+                     const LanguageRow& row) {
+  Measured m;
+  long after = -1;
+  switch (f.flags & kFormPart) {
+    case kPartRegex:
+      m.length = measureRegex(c, from, place, row.id);
+      break;
+    case kPartTemplate:
+      after = afterTemplate(c, from, 0);
+      m.length = after > 0 ? static_cast<size_t>(after - from) : 0;
+      break;
+    case kPartNestingQuote:
+      after = afterNestingQuote(c, from, 0, row.id == kLangRuby);
+      m.length = after > 0 ? static_cast<size_t>(after - from) : 0;
+      break;
+    case kPartEscape: {
+      const int b = c.at(from + 1);
+      m.length = b > 0x20 ? 2 : 0;
+      break;
+    }
+    case kPartHereDoc:
+      m = measureHereDoc(c, from, row.id == kLangShell);
+      break;
+    case kPartPerlQuote:
+      m.length = measurePerlQuote(c, from, place);
+      break;
+    case kPartMarkupCode:
+      m.length = measureMarkupCode(c, from);
+      break;
+    case kPartPercent:
+      m.length = measurePercent(c, from, place);
+      break;
+    default:
+      break;
+  }
+  return m;
+}
 
 // The form that opens at the byte last read, if any: directly, or after one of the row's string
 // prefixes that begins there.
@@ -408,6 +878,23 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
         continue;
       size_t n = 0;
       int level = -1;
+      const bool pod = (f->flags & kFormPart) == kPartPod;
+      const bool dataEnd = (f->flags & kFormPart) == kPartDataEnd;
+      if ((f->flags & kFormPart) != 0 && !pod && !dataEnd) {
+        // The opener as written first (<< of a here-document), then what the part measures.
+        int noLevel = -1;
+        if (matchAt(c, from, f->open, 0, 0, noLevel) == 0)
+          continue;
+        const Measured m = measurePart(c, from, *f, place, row);
+        if (m.length == 0)
+          continue;
+        o.form = f;
+        o.length = prefix + m.length;
+        o.whole = true;
+        o.bodyFrom = m.bodyFrom;
+        o.bodyTo = m.bodyTo;
+        return o;
+      }
       if ((f->flags & kFormCharLiteral) != 0) {
         if ((prefix == 0 && place.afterName) || c.at(from) != static_cast<unsigned char>(*f->open))
           continue;
@@ -415,8 +902,9 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
       } else {
         n = matchAt(c, from, f->open, f->level, f->minLevel, level);
         if (n != 0 && (f->flags & kFormLineStart) != 0) {
+          // POD's opener is = and a word; the others stand alone before white space.
           const int after = c.at(from + static_cast<long>(n));
-          if (after >= 0 && classOf(after) > kWhite)
+          if (pod ? !isAsciiLetter(after) : after >= 0 && classOf(after) > kWhite)
             n = 0;
         }
       }
@@ -437,7 +925,49 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
 // True when the current byte is one read from the input, not one standing for the form.
 bool dropForm(Cursor& c, const Opened& o) {
   const LexForm& f = *o.form;
+  if (o.whole) {
+    // Measured whole: its bytes are in the buffer, and only their line breaks count.
+    bool spanned = false;
+    for (size_t i = 1; i < o.length; ++i) {
+      if (*c.next == '\n') {
+        c.passLineBreak();
+        spanned = true;
+      } else {
+        ++c.next;
+      }
+    }
+    if (spanned) {
+      c.byte = '\n';
+      c.k = kLineBreak;
+      return false;
+    }
+    if (f.kind == kFormComment) {
+      c.byte = ' ';
+      c.k = kWhite;
+      return false;
+    }
+    c.read();
+    return true;
+  }
   c.next += o.length - 1;
+  if ((f.flags & kFormPart) == kPartDataEnd) {
+    // The rest of the input, up to a binary byte.
+    bool spanned = false;
+    for (;;) {
+      skipLine(c);
+      if (!c.have(1) || *c.next != '\n')
+        break;
+      c.passLineBreak();
+      spanned = true;
+    }
+    if (spanned) {
+      c.byte = '\n';
+      c.k = kLineBreak;
+      return false;
+    }
+    c.read();
+    return true;
+  }
   if (f.close[0] == '\0') {
     skipLine(c);
     c.read();
@@ -523,7 +1053,12 @@ void keptStep(Cursor& c, Kept& kept, int64_t at, bool lineStart) {
 
 // A form that quickDrop() may drop: one without level bytes that opens anywhere on a line.
 bool isQuick(const LexForm& f) {
-  return f.level == 0 && (f.flags & kFormLineStart) == 0;
+  return f.level == 0 && (f.flags & (kFormLineStart | kFormPart)) == 0 && f.kind != kFormText;
+}
+
+// Whether a form of this kind is dropped under the switches; text never is.
+inline bool dropsKind(uint8_t kind, bool comments, bool strings) {
+  return kind == kFormComment ? comments : kind == kFormString && strings;
 }
 
 // The listed forms of one file: the bytes at which one may open, and the one kept in the line.
@@ -539,7 +1074,7 @@ struct FormState {
       const auto index = static_cast<size_t>(f - row->forms);
       if (quickFrom[b] == kNoQuick && classOf(b) == kDelimiter && index < 32)
         quickFrom[b] = static_cast<uint8_t>(index);
-      if (index < 32 && isQuick(*f) && (f->kind == kFormComment ? comments : strings))
+      if (index < 32 && isQuick(*f) && dropsKind(f->kind, comments, strings))
         quickForms |= uint32_t{1} << index;
     }
     quickPrefixes = row->stringPrefixes != nullptr;
@@ -567,6 +1102,12 @@ struct FormState {
   bool quickPrefixes = false;  // the row has string prefixes and no opener that begins a word
   Kept kept;
   int64_t startPos = 0;  // where the file's first line begins
+  // The lines of a here-document opened on a line before: they open nothing.
+  int64_t hereFrom = 0;
+  int64_t hereTo = 0;
+
+  // True when the byte at `at` lies where nothing opens or closes.
+  bool quietAt(int64_t at) const { return at < kept.quietUntil || (at >= hereFrom && at < hereTo); }
 };
 
 // Whether the `n` letters at `at`, in any case, are one of the string prefixes listed.
@@ -588,9 +1129,13 @@ inline bool isLetter(unsigned b) {
 }
 
 // Where a byte that begins a token stands, from the pending token (its class p).
-[[gnu::noinline]] Place placeOf(int p, const char* pending, int tokLen, bool lineStart) {
+[[gnu::noinline]] Place placeOf(int p, const char* pending, int lineLen, int tokLen,
+                                bool lineStart) {
   const unsigned char first = tokLen != 0 ? static_cast<unsigned char>(pending[0]) : 0;
   Place place;
+  place.before = pending - lineLen;
+  // Pending white space is left out: where whole runs are taken, its bytes are not in the line.
+  place.beforeLength = p == kWhite ? lineLen : lineLen + tokLen;
   place.wordStart = p == kWhite || p == kLineBreak ||
                     (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
   place.afterName = p == kWord && tokLen != 0;
@@ -748,7 +1293,7 @@ template <bool kGeneral>
 // pass: a call per string or comment costs more than most of them take to pass.
 [[gnu::always_inline]] inline Quick quickDrop(const FormState& s, const unsigned char* at,
                                               const unsigned char* end, int p, const char* pending,
-                                              int tokLen, bool lineStart) {
+                                              int lineLen, int tokLen, bool lineStart) {
   const bool afterName = p == kWord && tokLen != 0;
   unsigned b = *at;
   bool prefixed = false;
@@ -774,7 +1319,7 @@ template <bool kGeneral>
     if (index >= 32 || (s.quickForms >> index & 1u) == 0)
       return {};
     if ((f->flags & (kFormWordStart | kFormNotAfterDollar)) != 0) {
-      const Place place = placeOf(p, pending, tokLen, lineStart);
+      const Place place = placeOf(p, pending, lineLen, tokLen, lineStart);
       if (((f->flags & kFormWordStart) != 0 && !place.wordStart) ||
           ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar))
         continue;
@@ -808,12 +1353,13 @@ template <bool kGeneral>
 // Looks at the current byte, one that may begin a token, for the listed forms: an opener, or
 // inside a kept form its closer. `pending` is the pending token. True when a form was dropped
 // and another byte is current.
-[[gnu::noinline]] bool formStep(Cursor& c, FormState& s, int p, const char* pending, int tokLen) {
+[[gnu::noinline]] bool formStep(Cursor& c, FormState& s, int p, const char* pending, int lineLen,
+                                int tokLen) {
   Kept& kept = s.kept;
   const int64_t at = c.stream.positionAt(c.next) - 1;
   if (kept.form != nullptr && (kept.form->flags & kFormLines) == 0 && c.lineCounter != kept.line)
     kept.form = nullptr;  // it ended at its line break
-  if (at < kept.quietUntil)
+  if (s.quietAt(at))
     return false;
   const bool lineStart = p == kLineBreak || at == s.startPos;
   if (kept.form != nullptr) {
@@ -823,16 +1369,21 @@ template <bool kGeneral>
   }
   if (!s.opens[static_cast<unsigned>(c.byte)])
     return false;
-  const Opened o = findOpener(c, *s.row, placeOf(p, pending, tokLen, lineStart));
+  const Opened o = findOpener(c, *s.row, placeOf(p, pending, lineLen, tokLen, lineStart));
   if (o.form == nullptr)
     return false;
-  if (o.form->kind == kFormComment ? s.dropComments : s.dropStrings) {
+  if (dropsKind(o.form->kind, s.dropComments, s.dropStrings)) {
     dropForm(c, o);
     return true;
   }
   kept.quietUntil = at + static_cast<int64_t>(o.length);
-  // A character literal is whole already; its bytes only must open nothing.
-  if ((o.form->flags & kFormCharLiteral) == 0) {
+  if (o.bodyTo > o.bodyFrom) {
+    s.hereFrom = at + o.bodyFrom;
+    s.hereTo = at + o.bodyTo;
+  }
+  // A character literal, or a form a part measured, is whole already; its bytes only must open
+  // nothing.
+  if ((o.form->flags & kFormCharLiteral) == 0 && !o.whole) {
     kept.form = o.form;
     kept.level = o.level;
     kept.depth = 1;
@@ -1318,8 +1869,15 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
   const bool doubleQuoted = strings && hasForm(tokenRow, kFormString, "\"");
   const bool singleQuoted = strings && hasForm(tokenRow, kFormString, "'");
   const bool compress = settings.compressWhiteSpace != 0;
-  const uint16_t* const table =
-      row != nullptr && row->foldCase ? kFoldTable.data() : kPlainTable.data();
+  bool tickDelimits = false;
+  for (const LexForm* f = generic ? row->forms : nullptr; f != nullptr && f->kind != kFormEnd; ++f)
+    tickDelimits = tickDelimits || (f->flags & kFormPart) == kPartTemplate;
+  const uint16_t* const table = row != nullptr && row->foldCase ? kFoldTable.data()
+                                : tickDelimits                  ? kTickTable.data()
+                                                                : kPlainTable.data();
+#if defined(__SSE2__)
+  const int lastOfUnderscore = tickDelimits ? 0x5F : 0x60;
+#endif
 
   FormState forms(generic ? row : nullptr, comments, strings);
   PlainLines plain =
@@ -1541,7 +2099,7 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
       const bool upper = k == kWord && table == kFoldTable.data();
       while (end - next >= 16 && tokLen + 16 < kBufSize) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(next));
-        const int m = maskOf(k == kWord ? wordBytes(v) : whiteBytes(v));
+        const int m = maskOf(k == kWord ? wordBytes(v, lastOfUnderscore) : whiteBytes(v));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(line + lineLen + tokLen),
                          upper ? upperCased(v) : v);
         if (m == 0xFFFF) {
@@ -1573,7 +2131,7 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
       // Only a byte that may begin a token gets this far: a word byte that continues a word took
       // the path above. The state goes over by value, so that the main loop's stays in registers.
       Cursor c{stream, table, next, end, lineCounter, nextLineStartPos, byte, k};
-      const bool dropped = formStep(c, forms, p, line + lineLen, tokLen);
+      const bool dropped = formStep(c, forms, p, line + lineLen, lineLen, tokLen);
       next = c.next;
       end = c.end;
       lineCounter = c.lineCounter;
@@ -1702,8 +2260,7 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
     // whole lines after a line break, and the rest of a line after a comment or string. The loop
     // walks the buffer itself and leaves the first byte it does not take to read() again.
     if (plainRuns && (p == kLineBreak || resume) && k > kBinary && p > kBinary && q > kBinary &&
-        (!generic ||
-         (forms.kept.form == nullptr && stream.positionAt(next - 1) >= forms.kept.quietUntil))) {
+        (!generic || (forms.kept.form == nullptr && !forms.quietAt(stream.positionAt(next - 1))))) {
       resume = false;
       --next;
       if (k == kLineBreak)
@@ -1723,12 +2280,13 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         const int atByte = static_cast<int>(e & 0xFFu);
         const int64_t atPos = stream.positionAt(at);
         if ((atClass != kDelimiter && atClass != kWord) || forms.kept.form != nullptr ||
-            atPos < forms.kept.quietUntil)
+            forms.quietAt(atPos))
           return kMachine;
         if (!forms.opens[atByte])
           return kPlain;
         const bool lineStart = p == kLineBreak || atPos == forms.startPos;
-        const Quick quick = quickDrop(forms, at, end, p, line + lineLen, tokLen, lineStart);
+        const Quick quick =
+            quickDrop(forms, at, end, p, line + lineLen, lineLen, tokLen, lineStart);
         if (quick.kind == Quick::kNothing)
           return kPlain;
         if (quick.kind != Quick::kAsk) {
@@ -1742,10 +2300,11 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         }
         const uint32_t generation = stream.generation();
         Cursor c{stream, table, at + 1, end, lineCounter, nextLineStartPos, atByte, atClass};
-        const Opened o = findOpener(c, *row, placeOf(p, line + lineLen, tokLen, lineStart));
+        const Opened o =
+            findOpener(c, *row, placeOf(p, line + lineLen, lineLen, tokLen, lineStart));
         bool dropped = false;
         bool real = true;
-        if (o.form != nullptr && (o.form->kind == kFormComment ? comments : strings)) {
+        if (o.form != nullptr && dropsKind(o.form->kind, comments, strings)) {
           real = dropForm(c, o);
           dropped = true;
         }

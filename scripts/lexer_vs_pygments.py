@@ -1,0 +1,385 @@
+#!/usr/bin/python3
+"""Compares fmat's normalised text with an independent tokenizer's, on real code of this machine.
+
+    scripts/lexer_vs_pygments.py [--fmat PATH] [--files N] [--show N] [LANG...]
+
+For each language beyond the design's six, takes up to N files (default 300) of that language
+from the Debian packages installed here (beyond the base system: node-typescript,
+golang-1.19-src, rust-src, libruby3.1, lua-penlight, php-twig give TypeScript, Go, Rust, Ruby,
+Lua and PHP), has Debian's pygments (python3-pygments) split each into
+tokens, and builds from them the lines that fmat's normalisation should give: comments and
+strings dropped (a comment that ends on its line stands as a space; a string or comment over
+lines as one line break), white space compressed as fmat does. These are compared with the dump
+of `fmat -_ -l LANG FILE`, line by line (a sequence alignment, since a form over lines leaves
+fewer lines than the source has), and the share of lines that differ is printed per language.
+`--show N` prints N differing lines per language, with their file; `--worst N` the N files with
+the most differing lines.
+
+Rules of fmat that pygments does not share are applied to pygments' side, so that they do not
+count: a here-document's lines are text, not a string; an SQL "quoted identifier" and a Ruby
+symbol are names; the ${...} of a template literal, the $(...) of a double-quoted shell string
+and the #{...} of a Ruby string belong to the string; the shell's escapes, `...` and ${...} outside
+quotes are code; HTML has no strings, and its <style> and <script> hold code.
+"""
+import argparse
+import difflib
+import os
+import re
+import subprocess
+import sys
+
+try:
+    import pygments.lexers
+    from pygments.lexer import ExtendedRegexLexer, LexerContext
+    from pygments.token import Comment, String, Token, Error, _TokenType
+except ImportError:
+    sys.stderr.write("needs Debian's python3-pygments (apt-get install python3-pygments)\n")
+    sys.exit(77)
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# fmat's name, pygments' lexer, the folders searched and the file name endings taken.
+LANGUAGES = [
+    ("python", "python", ["/usr/lib/python3/dist-packages", "/usr/lib/python3.11"], (".py",)),
+    ("javascript", "javascript", ["/usr/share/javascript", "/usr/share/nodejs", "/usr/lib/nodejs"],
+     (".js",)),
+    ("typescript", "typescript", ["/usr/share/nodejs", "/usr/lib/nodejs"], (".ts",)),
+    ("go", "go", ["/usr/share/go-1.19/src", "/usr/lib/go-1.19/src", "/usr/share/gocode"], (".go",)),
+    ("rust", "rust", ["/usr/src/rustc-1.63.0", "/usr/share/cargo"], (".rs",)),
+    ("shell", "bash", ["/usr/share", "/usr/lib", "/etc", "/usr/bin", "/usr/sbin"], (".sh",)),
+    ("perl", "perl", ["/usr/share/perl5", "/usr/share/perl", "/usr/lib/x86_64-linux-gnu/perl"],
+     (".pm", ".pl")),
+    ("php", "php", ["/usr/share/php"], (".php",)),
+    ("ruby", "ruby", ["/usr/lib/ruby", "/usr/share/ruby"], (".rb",)),
+    ("sql", "sql", ["/usr/share"], (".sql",)),
+    ("lua", "lua", ["/usr/share/lua"], (".lua",)),
+    ("r", "r", ["/usr/lib/R", "/usr/share/R"], (".r", ".R")),
+    ("css", "css", ["/usr/share"], (".css",)),
+    ("html", "html", ["/usr/share/doc", "/usr/share"], (".html", ".htm")),
+]
+
+# States in which pygments is inside a string, whatever the tokens it gives there.
+STRING_STATES = {
+    "javascript": {"interp", "interp-inside"},
+    "typescript": {"interp", "interp-inside"},
+    "bash": {"string"},
+    "php": {"string"},
+    "python": {"fstringescape", "tdqf", "tsqf", "dqf", "sqf", "rfdqf", "expr-inside-fstring",
+               "expr-inside-fstring-inner"},
+}
+
+
+def tokens_with_states(lexer, text):
+    """RegexLexer.get_tokens_unprocessed with the state stack of each token, on the text as it is
+    (no newline or tab conversion, which would move bytes). A lexer with a context of its own
+    gives its tokens without states."""
+    if isinstance(lexer, ExtendedRegexLexer):
+        yield from extended_tokens_with_states(lexer, text)
+        return
+    tokendefs = lexer._tokens
+    stack = ["root"]
+    statetokens = tokendefs["root"]
+    pos = 0
+    while True:
+        for rexmatch, action, new_state in statetokens:
+            m = rexmatch(text, pos)
+            if not m:
+                continue
+            states = tuple(stack)
+            if action is not None:
+                if type(action) is _TokenType:
+                    yield pos, action, m.group(), states
+                else:
+                    for p, t, v in action(lexer, m):
+                        yield p, t, v, states
+            pos = m.end()
+            if new_state is not None:
+                if isinstance(new_state, tuple):
+                    for state in new_state:
+                        if state == "#pop":
+                            if len(stack) > 1:
+                                stack.pop()
+                        elif state == "#push":
+                            stack.append(stack[-1])
+                        else:
+                            stack.append(state)
+                elif isinstance(new_state, int):
+                    if abs(new_state) >= len(stack):
+                        del stack[1:]
+                    else:
+                        del stack[new_state:]
+                elif new_state == "#push":
+                    stack.append(stack[-1])
+                statetokens = tokendefs[stack[-1]]
+            break
+        else:
+            if pos >= len(text):
+                break
+            if text[pos] == "\n":
+                stack = ["root"]
+                statetokens = tokendefs["root"]
+            yield pos, Error, text[pos], tuple(stack)
+            pos += 1
+
+
+# A here-document as Perl, Ruby and the shell write it: its lines are text to fmat.
+HERE_DOC = re.compile(r"<<[-~]?(['\"]?)\\?([A-Za-z_]\w*)\1[^\n]*\n(.*?\n)?[ \t]*\2[ \t\r]*$",
+                      re.S | re.M)
+SHELL_HERE_DOC = re.compile(
+    r"<<-?[ \t]*(['\"]?)\\?([A-Za-z_]\w*)\1[^\n]*\n(.*?\n)?\t*\2[ \t\r]*$", re.S | re.M)
+
+
+def extended_tokens_with_states(lexer, text):
+    """The same for a lexer that keeps its state in a context (Ruby's)."""
+    tokendefs = lexer._tokens
+    ctx = LexerContext(text, 0)
+    statetokens = tokendefs["root"]
+    while True:
+        for rexmatch, action, new_state in statetokens:
+            m = rexmatch(text, ctx.pos, ctx.end)
+            if not m:
+                continue
+            states = tuple(ctx.stack)
+            if action is not None:
+                if type(action) is _TokenType:
+                    yield ctx.pos, action, m.group(), states
+                    ctx.pos = m.end()
+                else:
+                    for p, t, v in action(lexer, m, ctx):
+                        yield p, t, v, states
+                    if not new_state:
+                        statetokens = tokendefs[ctx.stack[-1]]
+            if new_state is not None:
+                if isinstance(new_state, tuple):
+                    for state in new_state:
+                        if state == "#pop":
+                            if len(ctx.stack) > 1:
+                                ctx.stack.pop()
+                        elif state == "#push":
+                            ctx.stack.append(ctx.stack[-1])
+                        else:
+                            ctx.stack.append(state)
+                elif isinstance(new_state, int):
+                    if abs(new_state) >= len(ctx.stack):
+                        del ctx.stack[1:]
+                    else:
+                        del ctx.stack[new_state:]
+                elif new_state == "#push":
+                    ctx.stack.append(ctx.stack[-1])
+                statetokens = tokendefs[ctx.stack[-1]]
+            break
+        else:
+            if ctx.pos >= ctx.end:
+                break
+            if text[ctx.pos] == "\n":
+                ctx.stack = ["root"]
+                statetokens = tokendefs["root"]
+            yield ctx.pos, Error, text[ctx.pos], tuple(ctx.stack)
+            ctx.pos += 1
+
+
+def in_string_state(lang, states):
+    if lang == "ruby":
+        return any(("string" in s or "regex" in s or "backtick" in s) for s in states[1:])
+    return any(s in STRING_STATES.get(lang, ()) for s in states[1:])
+
+
+def kind_of(lang, ttype, states):
+    """'c' comment, 's' string, or None for code."""
+    if lang == "html":
+        # Markup has no strings, and <style> and <script> hold code.
+        if ttype in String or any(s.endswith("-content") for s in states):
+            return None
+    if in_string_state(lang, states):
+        return "s"
+    # Here-documents are text; SQL's "quoted identifiers" and Ruby's symbols are names.
+    if ttype in String.Heredoc or (lang in ("sql", "ruby") and ttype in String.Symbol):
+        return None
+    if lang == "ruby" and ttype in String.Char:
+        return None  # ?x, which fmat reads as code
+    # Outside quotes, the shell's escapes, `...` and ${...} are code.
+    if lang == "bash" and (ttype in String.Escape or ttype in String.Backtick or
+                           ttype in String.Interpol):
+        return None
+    if ttype in Comment or (lang == "rust" and ttype in String.Doc):  # Rust's /// and //!
+        if ttype in Comment.Preproc and lang != "perl":
+            return None  # <?php, #!
+        return "c"
+    if ttype in String:
+        return "s"
+    return None
+
+
+def expected_text(lang, text):
+    """The source with comments and strings replaced as fmat replaces them."""
+    lexer = pygments.lexers.get_lexer_by_name(lang, stripnl=False, ensurenl=False)
+    out = []
+    run_kind = None
+    run_lines = False
+
+    def close_run():
+        if run_kind is not None:
+            out.append("\n" if run_lines else (" " if run_kind == "c" else ""))
+
+    here = []
+    if lang in ("bash", "perl", "ruby"):
+        pattern = SHELL_HERE_DOC if lang == "bash" else HERE_DOC
+        here = [(m.start(), m.end()) for m in pattern.finditer(text)]
+    pieces = []
+    for at, ttype, value, states in tokens_with_states(lexer, text):
+        kind = kind_of(lang, ttype, states)
+        if kind is not None and any(a <= at < b for a, b in here):
+            kind = None
+        # A line comment's line break is the line's, not the comment's.
+        if kind == "c" and value.endswith("\n") and len(value) > 1:
+            pieces.append((kind, value[:-1]))
+            pieces.append((None, "\n"))
+        else:
+            pieces.append((kind, value))
+    if lang == "perl":
+        # POD takes the line break of its =cut line: it stands for that one.
+        for n in range(len(pieces) - 1):
+            kind, value = pieces[n]
+            after_kind, after = pieces[n + 1]
+            if kind == "c" and value.startswith("=") and after_kind is None and after[:1] == "\n":
+                pieces[n] = (kind, value + "\n")
+                pieces[n + 1] = (None, after[1:])
+    for kind, value in pieces:
+        if kind != run_kind:
+            close_run()
+            run_kind = kind
+            run_lines = False
+        if kind is None:
+            out.append(value)
+        else:
+            run_lines = run_lines or "\n" in value
+    close_run()
+    return "".join(out)
+
+
+def char_class(ch):
+    b = ord(ch)
+    if b == 0x0A:
+        return 2
+    if b <= 0x20:
+        return 3
+    if ch in "!\"#%&'()*+,-./:;<=>?@[\\]^{|}~":
+        return 4
+    return 5
+
+
+def normalise(text, fold):
+    """fmat's white-space compression, line by line."""
+    lines = []
+    for source_line in text.split("\n"):
+        out = []
+        prev = 4  # as after a delimiter: no space at the start
+        white = False
+        for ch in source_line:
+            k = char_class(ch)
+            if k == 3:
+                white = True
+                continue
+            if white and prev == 5 and k == 5:
+                out.append(" ")
+            white = False
+            out.append(ch.upper() if fold and "a" <= ch <= "z" else ch)
+            prev = k
+        lines.append("".join(out))
+    if lines and lines[-1] == "" and text.endswith("\n"):
+        lines.pop()
+    return lines
+
+
+def fmat_lines(fmat, lang, path):
+    data = subprocess.run([fmat, "-_", "-l" + lang, path], capture_output=True, check=False).stdout
+    lines = data.decode("latin-1").split("\r\n")
+    # The report header and its empty line, and the empty piece after the last CR LF.
+    return lines[2:-1] if len(lines) >= 3 else []
+
+
+def candidate_files(roots, endings, limit):
+    seen = set()
+    found = []
+    for root in roots:
+        for folder, dirs, files in os.walk(root):
+            dirs.sort()
+            for name in sorted(files):
+                if not name.endswith(endings):
+                    continue
+                path = os.path.join(folder, name)
+                real = os.path.realpath(path)
+                if real in seen or not os.path.isfile(real):
+                    continue
+                seen.add(real)
+                found.append(path)
+    # Spread over the packages rather than the first folder's files.
+    step = max(1, len(found) // limit) if limit else 1
+    return found[::step][:limit]
+
+
+def readable(data):
+    """Text fmat reads whole: no binary byte, no line near its length limit."""
+    if any(b <= 8 for b in data):
+        return False
+    return all(len(line) < 3000 for line in data.split(b"\n"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--fmat", default=os.path.join(REPO, "build", "dev", "console", "fmat"))
+    parser.add_argument("--files", type=int, default=300)
+    parser.add_argument("--show", type=int, default=0)
+    parser.add_argument("--worst", type=int, default=0)
+    parser.add_argument("languages", nargs="*")
+    args = parser.parse_args()
+    if not os.access(args.fmat, os.X_OK):
+        sys.stderr.write("no fmat at %s (give --fmat)\n" % args.fmat)
+        return 2
+    print("%-11s %6s %9s %8s %8s" % ("language", "files", "lines", "differ", "share"))
+    worst = 0.0
+    for name, lexer_name, roots, endings in LANGUAGES:
+        if args.languages and name not in args.languages:
+            continue
+        files = lines_total = differ_total = 0
+        shown = 0
+        per_file = []
+        for path in candidate_files(roots, endings, args.files):
+            try:
+                with open(path, "rb") as f:
+                    data = f.read()
+            except OSError:
+                continue
+            if not data or not readable(data):
+                continue
+            text = data.decode("latin-1")
+            expected = normalise(expected_text(lexer_name, text), fold=name == "sql")
+            got = fmat_lines(args.fmat, name, path)
+            matcher = difflib.SequenceMatcher(None, expected, got, autojunk=False)
+            differ = 0
+            for op, i1, i2, j1, j2 in matcher.get_opcodes():
+                if op == "equal":
+                    continue
+                differ += max(i2 - i1, j2 - j1)
+                if shown < args.show:
+                    shown += 1
+                    print("  %s: pygments %r\n  %s  fmat     %r" % (
+                        path, expected[i1:i2][:3], " " * len(path), got[j1:j2][:3]))
+            if args.worst:
+                per_file.append((differ, path))
+            files += 1
+            lines_total += len(expected)
+            differ_total += differ
+        if files == 0:
+            print("%-11s %6d %9s %8s %8s" % (name, 0, "-", "-", "no files"))
+            continue
+        for differ, path in sorted(per_file, reverse=True)[:args.worst]:
+            print("  %6d  %s" % (differ, path))
+        share = 100.0 * differ_total / max(1, lines_total)
+        worst = max(worst, share)
+        print("%-11s %6d %9d %8d %7.3f%%" % (name, files, lines_total, differ_total, share))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
