@@ -196,8 +196,12 @@ class ArgumentInput final : public Input {
     return unclosed ? Read::kUnclosed : Read::kRead;
   }
 
+  // An empty argument has always reached the parser as the two quotes that keep it one token,
+  // so a count that finds one stops at its quote, an unknown option, as it always did.
   unsigned char peek() const override {
     const std::string& arg = args_[current_];
+    if (arg.empty() && pos_ == 0)
+      return '"';
     return pos_ < arg.size() ? static_cast<unsigned char>(arg[pos_]) : 0;
   }
   void advance() override { ++pos_; }
