@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "config/languages.h"
 
@@ -45,46 +46,213 @@ const char* skipBlanks(const char* p) {
   return p;
 }
 
-// Reads a token at p into target. A quoted token runs to the closing quote; an unquoted one to
-// the next blank. At the end of the text nothing is read and target keeps its value. Returns
-// false for an unclosed quote.
-bool readToken(const char*& p, std::string& target, bool toUpper) {
-  if (*p == '\0')
-    return true;
-  target.clear();
-  if (*p == '"') {
-    ++p;
-    while (*p != '"') {
-      if (*p == '\0')
-        return false;
-      target += static_cast<char>(toUpper ? upper(static_cast<unsigned char>(*p)) : *p);
-      ++p;
+// The text or argument list being parsed, behind one cursor. The parser's loop is written once
+// against this; the two forms differ only in where a token ends and what a double quote means.
+class Input {
+ public:
+  enum class Kind { kPath, kEndOfOptions, kLongOption, kOptionGroup };
+  enum class Read { kAbsent, kRead, kUnclosed };
+
+  virtual ~Input() = default;
+  // Moves to the start of the next token; false when none is left.
+  virtual bool nextToken() = 0;
+  // What the token at the cursor is, when options are read.
+  virtual Kind kind() const = 0;
+  // Reads the token (or the rest of it) at the cursor into `value`; `typed` gets the bytes as
+  // they were typed, for an error line.
+  virtual Read readToken(std::string& value, std::string& typed) = 0;
+  // Inside an option group: the byte at the cursor, or 0 where the group ends.
+  virtual unsigned char peek() const = 0;
+  virtual void advance() = 0;
+  // After an option letter that takes a value: moves on to the next token when the group ends
+  // here. False when the input has ended.
+  virtual bool skipToValue() = 0;
+  // Reads the long option at the cursor ("--" included): its name, and its value after '='.
+  virtual Read readLongOption(std::string& name, bool& hasValue, std::string& value,
+                              std::string& typed) = 0;
+};
+
+// One text: tokens are split at blanks, and a token that begins with a double quote runs to the
+// closing quote, blanks included.
+class TextInput final : public Input {
+ public:
+  explicit TextInput(const char* text) : p_(text) {}
+
+  bool nextToken() override {
+    p_ = skipBlanks(p_);
+    return *p_ != '\0';
+  }
+
+  Kind kind() const override {
+    if (p_[0] != '-')
+      return Kind::kPath;
+    if (p_[1] != '-')
+      return Kind::kOptionGroup;
+    return p_[2] == '\0' || isBlank(static_cast<unsigned char>(p_[2])) ? Kind::kEndOfOptions
+                                                                       : Kind::kLongOption;
+  }
+
+  Read readToken(std::string& value, std::string& typed) override {
+    const char* start = p_;
+    const bool closed = readQuotedToken(value);
+    typed.assign(start, p_);
+    return closed ? Read::kRead : Read::kUnclosed;
+  }
+
+  unsigned char peek() const override {
+    const auto c = static_cast<unsigned char>(*p_);
+    return isBlank(c) ? 0 : c;
+  }
+  void advance() override { ++p_; }
+
+  bool skipToValue() override {
+    p_ = skipBlanks(p_);
+    return *p_ != '\0';
+  }
+
+  // The name runs to '=' or a blank; a value after '=' is read as a path is, so it may be
+  // quoted.
+  Read readLongOption(std::string& name, bool& hasValue, std::string& value,
+                      std::string& typed) override {
+    const char* start = p_;
+    p_ += 2;
+    const char* nameStart = p_;
+    while (*p_ != '\0' && *p_ != '=' && !isBlank(static_cast<unsigned char>(*p_)))
+      ++p_;
+    name.assign(nameStart, p_);
+    hasValue = *p_ == '=';
+    if (hasValue) {
+      ++p_;
+      if (!readQuotedToken(value)) {
+        typed.assign(start, p_);
+        return Read::kUnclosed;
+      }
     }
-    ++p;
+    return Read::kRead;
+  }
+
+ private:
+  // Reads a token at the cursor. A quoted token runs to the closing quote; an unquoted one to
+  // the next blank. At the end of the text nothing is read and `target` keeps its value.
+  // Returns false for an unclosed quote.
+  bool readQuotedToken(std::string& target) {
+    if (*p_ == '\0')
+      return true;
+    target.clear();
+    if (*p_ == '"') {
+      ++p_;
+      while (*p_ != '"') {
+        if (*p_ == '\0')
+          return false;
+        target += *p_++;
+      }
+      ++p_;
+      return true;
+    }
+    while (*p_ != '\0' && !isBlank(static_cast<unsigned char>(*p_)))
+      target += *p_++;
     return true;
   }
-  while (*p != '\0' && !isBlank(static_cast<unsigned char>(*p))) {
-    target += static_cast<char>(toUpper ? upper(static_cast<unsigned char>(*p)) : *p);
-    ++p;
+
+  const char* p_;
+};
+
+// The program's arguments: each one is one token, whatever bytes it holds. A double quote is an
+// ordinary byte, with one exception kept from the time the arguments were joined into one text:
+// a path or file name that opens with a quote and never closes it is refused, as it was then.
+class ArgumentInput final : public Input {
+ public:
+  explicit ArgumentInput(const std::vector<std::string>& arguments) : args_(arguments) {}
+
+  bool nextToken() override {
+    if (next_ == args_.size())
+      return false;
+    current_ = next_++;
+    pos_ = 0;
+    return true;
   }
-  return true;
+
+  // An argument holding a space was once joined between quotes, which made it a path even when
+  // it began with '-' (only a long option's value was quoted, after its '='). It stays one.
+  Kind kind() const override {
+    const std::string& arg = args_[current_];
+    if (arg == "--")
+      return Kind::kEndOfOptions;
+    const size_t space = arg.find(' ');
+    const bool longOption = arg.starts_with("--");
+    if (space != std::string::npos)
+      return longOption && arg.find('=') < space ? Kind::kLongOption : Kind::kPath;
+    if (longOption)
+      return Kind::kLongOption;
+    return arg.starts_with("-") ? Kind::kOptionGroup : Kind::kPath;
+  }
+
+  Read readToken(std::string& value, std::string& typed) override {
+    const std::string& arg = args_[current_];
+    value = arg.substr(pos_);
+    pos_ = arg.size();
+    typed = value;
+    const bool unclosed = value.starts_with('"') && value.find('"', 1) == std::string::npos;
+    return unclosed ? Read::kUnclosed : Read::kRead;
+  }
+
+  // An empty argument has always reached the parser as the two quotes that keep it one token,
+  // so a count that finds one stops at its quote, an unknown option, as it always did.
+  unsigned char peek() const override {
+    const std::string& arg = args_[current_];
+    if (arg.empty() && pos_ == 0)
+      return '"';
+    return pos_ < arg.size() ? static_cast<unsigned char>(arg[pos_]) : 0;
+  }
+  void advance() override { ++pos_; }
+
+  bool skipToValue() override {
+    if (pos_ < args_[current_].size())
+      return true;
+    return nextToken();
+  }
+
+  Read readLongOption(std::string& name, bool& hasValue, std::string& value,
+                      std::string&) override {
+    const std::string& arg = args_[current_];
+    const size_t equals = arg.find('=');
+    name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    hasValue = equals != std::string::npos;
+    value = hasValue ? arg.substr(equals + 1) : std::string();
+    pos_ = arg.size();
+    return Read::kRead;
+  }
+
+ private:
+  const std::vector<std::string>& args_;
+  size_t next_ = 0;
+  size_t current_ = 0;
+  size_t pos_ = 0;
+};
+
+// Reads the longest digit run at the cursor.
+std::string readDigits(Input& in) {
+  std::string digits;
+  while (isDigit(in.peek())) {
+    digits += static_cast<char>(in.peek());
+    in.advance();
+  }
+  return digits;
 }
 
-// Reads the longest digit run at p. Returns false when the run is empty or its value does not
-// fit in 32 signed bits.
-bool readNumber(const char*& p, int32_t& value) {
+// The value of a digit run; false when the run is empty or does not fit in 32 signed bits, in
+// which case `value` is 0 or INT32_MAX.
+bool numberValue(const std::string& digits, int32_t& value) {
   int64_t v = 0;
-  bool fits = true;
-  const char* start = p;
-  while (isDigit(static_cast<unsigned char>(*p))) {
-    if (v <= INT32_MAX)
-      v = v * 10 + (*p - '0');
-    if (v > INT32_MAX)
-      fits = false;
-    ++p;
+  for (const char c : digits) {
+    v = v * 10 + (c - '0');
+    if (v > INT32_MAX) {
+      value = INT32_MAX;
+      return false;
+    }
   }
-  value = fits ? static_cast<int32_t>(v) : INT32_MAX;
-  return fits && p != start;
+  value = static_cast<int32_t>(v);
+  return !digits.empty();
 }
 
 // Long options. Each row is one option: its name, how --help shows its value (null for an option
@@ -260,18 +428,12 @@ const char* requestMessage(int32_t code) {
   }
 }
 
-// Reads one long option at p, which points just past the "--". The name runs to '=' or a blank;
-// a value after '=' is read as a path is, so it may be quoted. Returns false when the parse must
-// stop, with the hook's result in `result`.
-bool parseLongOption(Settings& s, const char*& p, int32_t& result) {
-  const char* start = p;
-  while (*p != '\0' && *p != '=' && !isBlank(static_cast<unsigned char>(*p)))
-    ++p;
-  const std::string name(start, p);
-  std::string value;
-  const bool hasValue = *p == '=';
-  if (hasValue && !readToken(++p, value, false)) {
-    const std::string typed(start - 2, p);
+// Reads the long option at the cursor. Returns false when the parse must stop, with the hook's
+// result in `result`.
+bool parseLongOption(Settings& s, Input& in, int32_t& result) {
+  std::string name, value, typed;
+  bool hasValue = false;
+  if (in.readLongOption(name, hasValue, value, typed) == Input::Read::kUnclosed) {
     result = reportParseError(s, kParseUnknownOption, "Unknown option", &typed);
     return false;
   }
@@ -279,7 +441,7 @@ bool parseLongOption(Settings& s, const char*& p, int32_t& result) {
   const int32_t code = applyLongOption(s, name, hasValue, value, detail);
   if (code == 0)
     return true;
-  const std::string typed = "--" + name;
+  typed = "--" + name;
   if (code == kParseUnknownOption && detail.empty())
     result = reportParseError(s, code, "Unknown option", &typed);
   else if (code == kParseUnknownOption)
@@ -287,6 +449,202 @@ bool parseLongOption(Settings& s, const char*& p, int32_t& result) {
   else
     result = callHook(s, code, requestMessage(code), "");
   return false;
+}
+
+// Short options: one letter each (any case), combined in one group as in -rb. Each row is one
+// option: its letter, what follows the letter, how the value changes the record, and the error a
+// refused value gives. The letter '0' stands for any digit, which starts the match line count.
+enum class ShortValue : uint8_t {
+  kNone,      // a switch
+  kFileName,  // a token after optional blanks; none at the end of the input changes nothing
+  kLanguage,  // a token after optional blanks, a language name
+  kCount,     // a digit run after optional blanks; an empty run is 0
+  kDigits,    // the digit run that starts at the letter itself
+};
+
+struct ShortOption {
+  char letter;
+  ShortValue value;
+  bool (*apply)(Settings& s, const std::string& value);
+  int32_t errorCode = 0;
+  const char* errorMessage = nullptr;
+};
+
+template <uint8_t style>
+bool applyStyle(Settings& s, const std::string&) {
+  s.applyReportStyle(style);
+  return true;
+}
+
+bool setForcedLanguage(Settings& s, const std::string& name) {
+  const uint8_t id = languageByName(name);
+  if (id != kLangNone)
+    s.forcedLanguage = id;
+  return id != kLangNone;
+}
+
+bool setFilterLanguage(Settings& s, const std::string& name) {
+  const uint8_t id = languageByName(name);
+  if (id != kLangNone)
+    s.filterLanguage = id;
+  return id != kLangNone;
+}
+
+bool applyOutputFile(Settings& s, const std::string& value) {
+  s.outputFile = value;
+  return true;
+}
+
+bool applyReportLines(Settings& s, const std::string& digits) {
+  numberValue(digits, s.reportLines);
+  return true;
+}
+
+// A window of no lines means nothing, and a count that does not fit would be stored wrapped, so
+// both are refused here rather than turning into a silent empty search.
+bool applyMatchLines(Settings& s, const std::string& digits) {
+  int32_t n = 0;
+  if (!numberValue(digits, n) || n == 0)
+    return false;
+  s.matchLines = n;
+  return true;
+}
+
+// Switches and styles take no value, so theirs is always empty.
+const ShortOption kShortOptions[] = {
+    {'R', ShortValue::kNone,
+     [](Settings& s, const std::string&) {
+       s.recurse = 1;
+       return true;
+     }},
+    {'O', ShortValue::kFileName, applyOutputFile, kParseBadOutputFile, "Invalid output file name"},
+    {'M', ShortValue::kNone,
+     [](Settings& s, const std::string&) {
+       s.ignoreComments = 0;
+       return true;
+     }},
+    {'G', ShortValue::kNone,
+     [](Settings& s, const std::string&) {
+       s.ignoreStrings = 0;
+       return true;
+     }},
+    {'L', ShortValue::kLanguage, setForcedLanguage, kParseBadForcedLanguage,
+     "Invalid forced language"},
+    {'E', ShortValue::kLanguage, setFilterLanguage, kParseBadFilterLanguage,
+     "Invalid filter language"},
+    {'U', ShortValue::kNone, applyStyle<kStyleCompiler>},
+    {'D', ShortValue::kNone,
+     [](Settings& s, const std::string&) {
+       s.excludeSameNameFiles = 0;
+       return true;
+     }},
+    {'V', ShortValue::kNone, applyStyle<kStyleVerbose>},
+    {'B', ShortValue::kNone, applyStyle<kStyleBrief>},
+    {'W', ShortValue::kNone,
+     [](Settings& s, const std::string&) {
+       s.compressWhiteSpace = 0;
+       return true;
+     }},
+    {'A', ShortValue::kNone, applyStyle<kStyleFull>},
+    // Rows without an effect are the help request, which the program answers.
+    {'H', ShortValue::kNone, nullptr},
+    {'?', ShortValue::kNone, nullptr},
+    {'K', ShortValue::kCount, applyReportLines},
+    {'_', ShortValue::kNone,
+     [](Settings& s, const std::string&) {
+       s.preprocessOnly = 1;
+       return true;
+     }},
+    {'0', ShortValue::kDigits, applyMatchLines, kParseBadMatchLines, "Invalid match lines count"},
+};
+
+const ShortOption* findShortOption(unsigned char c) {
+  const char letter = static_cast<char>(isDigit(c) ? '0' : upper(c));
+  for (const ShortOption& option : kShortOptions) {
+    if (option.letter == letter)
+      return &option;
+  }
+  return nullptr;
+}
+
+// Parses the option group at the cursor, just past its '-': each byte up to the end of the group
+// is an option, and an option that takes a value goes on right after it. Returns false when the
+// parse must stop, with the hook's result in `result`.
+bool parseOptionGroup(Settings& s, Input& in, int32_t& result) {
+  for (unsigned char c = in.peek(); c != 0; c = in.peek()) {
+    const ShortOption* option = findShortOption(c);
+    if (option == nullptr) {
+      const std::string typed = std::string("-") + static_cast<char>(c);
+      result = reportParseError(s, kParseUnknownOption, "Unknown option", &typed);
+      return false;
+    }
+    if (option->apply == nullptr) {
+      result = callHook(s, kParseHelp, "Help requested", "");
+      return false;
+    }
+    std::string value, typed;
+    Input::Read read = Input::Read::kRead;
+    if (option->value != ShortValue::kDigits)
+      in.advance();
+    switch (option->value) {
+      case ShortValue::kNone:
+        break;
+      case ShortValue::kDigits:
+        value = typed = readDigits(in);
+        break;
+      case ShortValue::kCount:
+        in.skipToValue();
+        value = readDigits(in);
+        break;
+      case ShortValue::kFileName:
+      case ShortValue::kLanguage:
+        read = in.skipToValue() ? in.readToken(value, typed) : Input::Read::kAbsent;
+        if (read == Input::Read::kAbsent && option->value == ShortValue::kFileName)
+          continue;
+        break;
+    }
+    if (read != Input::Read::kRead || !option->apply(s, value)) {
+      result = reportParseError(s, option->errorCode, option->errorMessage,
+                                typed.empty() ? nullptr : &typed);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The parser's loop, for both forms of input.
+int32_t parse(Settings& s, Input& in, bool pathsOnly) {
+  errorDetail.clear();
+  s.searchPaths.clear();
+  if (!in.nextToken())
+    return reportParseError(s, kParseEmptyCommandLine, "Empty command line");
+
+  bool optionsEnded = false;
+  do {
+    // Only '-' opens an option group here: a token beginning with '/' is an absolute path.
+    const Input::Kind kind = pathsOnly || optionsEnded ? Input::Kind::kPath : in.kind();
+    int32_t result = 0;
+    if (kind == Input::Kind::kEndOfOptions) {
+      std::string dashes, typed;
+      in.readToken(dashes, typed);
+      optionsEnded = true;
+    } else if (kind == Input::Kind::kPath) {
+      std::string path, typed;
+      if (in.readToken(path, typed) != Input::Read::kRead)
+        return reportParseError(s, kParseBadSearchPath, "Invalid search path", &typed);
+      s.searchPaths.push_back(path);
+    } else if (kind == Input::Kind::kLongOption) {
+      if (!parseLongOption(s, in, result))
+        return result;
+    } else {
+      in.advance();  // the '-'
+      if (!parseOptionGroup(s, in, result))
+        return result;
+    }
+  } while (in.nextToken());
+  if (s.searchPaths.empty())
+    return reportParseError(s, kParseNoSearchPaths, "No search paths specified");
+  return 0;
 }
 
 }  // namespace
@@ -359,120 +717,11 @@ int32_t parseSettingsLine(Settings& s, const std::string& line) {
 }
 
 int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
-  errorDetail.clear();
-  s.searchPaths.clear();
-  const char* p = skipBlanks(text);
-  if (*p == '\0')
-    return reportParseError(s, kParseEmptyCommandLine, "Empty command line");
+  TextInput in(text);
+  return parse(s, in, pathsOnly);
+}
 
-  bool optionsEnded = false;
-  while (*p != '\0') {
-    p = skipBlanks(p);
-    if (*p == '\0')
-      break;
-    if (!pathsOnly && !optionsEnded && p[0] == '-' && p[1] == '-' &&
-        (p[2] == '\0' || isBlank(static_cast<unsigned char>(p[2])))) {
-      optionsEnded = true;
-      p += 2;
-      continue;
-    }
-    // Only '-' opens an option group here: a token beginning with '/' is an absolute path.
-    if (pathsOnly || optionsEnded || *p != '-') {
-      std::string path;
-      const char* start = p;
-      if (!readToken(p, path, false)) {
-        const std::string typed(start);
-        return reportParseError(s, kParseBadSearchPath, "Invalid search path", &typed);
-      }
-      s.searchPaths.push_back(path);
-      continue;
-    }
-    if (p[1] == '-') {
-      p += 2;
-      int32_t result = 0;
-      if (!parseLongOption(s, p, result))
-        return result;
-      continue;
-    }
-    ++p;  // the '-'
-    while (*p != '\0' && !isBlank(static_cast<unsigned char>(*p))) {
-      const unsigned char c = upper(static_cast<unsigned char>(*p));
-      if (c == 'R') {
-        s.recurse = 1;
-        ++p;
-      } else if (c == 'O') {
-        p = skipBlanks(p + 1);
-        const char* start = p;
-        if (!readToken(p, s.outputFile, false)) {
-          const std::string typed(start);
-          return reportParseError(s, kParseBadOutputFile, "Invalid output file name", &typed);
-        }
-      } else if (c == 'M') {
-        s.ignoreComments = 0;
-        ++p;
-      } else if (c == 'G') {
-        s.ignoreStrings = 0;
-        ++p;
-      } else if (c == 'L' || c == 'E') {
-        p = skipBlanks(p + 1);
-        const char* start = p;
-        std::string name;
-        const bool read = *p != '\0' && readToken(p, name, true);
-        const uint8_t id = read ? languageByName(name) : uint8_t{kLangNone};
-        if (id == kLangNone) {
-          const std::string typed(start, p);
-          const std::string* shown = typed.empty() ? nullptr : &typed;
-          return c == 'L' ? reportParseError(s, kParseBadForcedLanguage, "Invalid forced language",
-                                             shown)
-                          : reportParseError(s, kParseBadFilterLanguage, "Invalid filter language",
-                                             shown);
-        }
-        (c == 'L' ? s.forcedLanguage : s.filterLanguage) = id;
-      } else if (c == 'U') {
-        s.applyReportStyle(kStyleCompiler);
-        ++p;
-      } else if (c == 'D') {
-        s.excludeSameNameFiles = 0;
-        ++p;
-      } else if (c == 'V') {
-        s.applyReportStyle(kStyleVerbose);
-        ++p;
-      } else if (c == 'B') {
-        s.applyReportStyle(kStyleBrief);
-        ++p;
-      } else if (c == 'W') {
-        s.compressWhiteSpace = 0;
-        ++p;
-      } else if (c == 'A') {
-        s.applyReportStyle(kStyleFull);
-        ++p;
-      } else if (c == 'H' || c == '?') {
-        return callHook(s, kParseHelp, "Help requested", "");
-      } else if (c == 'K') {
-        p = skipBlanks(p + 1);
-        int32_t n = 0;
-        readNumber(p, n);
-        s.reportLines = n;
-      } else if (c == '_') {
-        s.preprocessOnly = 1;
-        ++p;
-      } else if (isDigit(c)) {
-        // A window of no lines means nothing, and a count that does not fit would be stored
-        // wrapped, so both are refused here rather than turning into a silent empty search.
-        int32_t n = 0;
-        const char* start = p;
-        if (!readNumber(p, n) || n == 0) {
-          const std::string typed(start, p);
-          return reportParseError(s, kParseBadMatchLines, "Invalid match lines count", &typed);
-        }
-        s.matchLines = n;
-      } else {
-        const std::string typed = std::string("-") + *p;
-        return reportParseError(s, kParseUnknownOption, "Unknown option", &typed);
-      }
-    }
-  }
-  if (s.searchPaths.empty())
-    return reportParseError(s, kParseNoSearchPaths, "No search paths specified");
-  return 0;
+int32_t parseArguments(Settings& s, const std::vector<std::string>& arguments) {
+  ArgumentInput in(arguments);
+  return parse(s, in, false);
 }

@@ -1,12 +1,14 @@
 // The command-line parser shared by both programs.
 //
-// One text becomes changes of a Settings record: options switch settings, every other token is a
-// search path. Errors go through a hook that each program installs (the console prints its usage
-// text and ends, the window shows a box); the parser itself never ends the process.
+// A command line (one text, or the program's argument list) becomes changes of a Settings record:
+// options switch settings, every other token is a search path. Errors go through a hook that each
+// program installs (the console prints its usage text and ends, the window shows a box); the parser
+// itself never ends the process.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 
@@ -52,6 +54,14 @@ int32_t parseSettingsLine(Settings& settings, const std::string& line);
 // path. Returns 0, or the hook's result for the first error met; the record keeps what was changed
 // before the error.
 int32_t parseCommandLine(Settings& settings, const char* text, bool pathsOnly);
+
+// Parses the program's arguments (without the program's name) into `settings`, options enabled.
+// Each argument is one token, so a path may hold blanks and double quotes; inside an option
+// argument, letters, counts and values group as in the text form (-rb, -k3, -ec++, -ofile), and
+// an option that takes a value at the end of its argument takes the next argument. As a joined
+// text did, an argument holding a space is a path unless it is a long option with '=' before
+// the space, and a path or file name that opens a double quote and never closes it is an error.
+int32_t parseArguments(Settings& settings, const std::vector<std::string>& arguments);
 
 // The console's usage text: 24 lines, each ended by CR LF.
 extern const char kUsageText[];

@@ -266,6 +266,176 @@ TEST(CommandLineTest, Table) {
   }
 }
 
+// The program's arguments, each one token. Options group inside an argument as in the text
+// form; a value at the end of its argument is the next argument; quotes and blanks are bytes.
+TEST(CommandLineTest, ArgumentListTable) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int32_t code;
+    std::vector<std::string> paths;
+    std::function<void(const Settings&)> check;
+  } rows[] = {
+      {"options and path",
+       {"-r", "-8", "/src"},
+       0,
+       {"/src"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.recurse, 1);
+         EXPECT_EQ(s.matchLines, 8);
+       }},
+      {"letters group",
+       {"-rb", "x"},
+       0,
+       {"x"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.recurse, 1);
+         EXPECT_EQ(s.reportStyle, kStyleBrief);
+       }},
+      {"language joined",
+       {"-ec++", "x"},
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.filterLanguage, kLangCpp); }},
+      {"language in the next argument",
+       {"-e", "c++", "x"},
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.filterLanguage, kLangCpp); }},
+      {"absent language", {"x", "-l"}, kParseBadForcedLanguage, {"x"}, nullptr},
+      {"unknown language", {"-lcpp", "x"}, kParseBadForcedLanguage, {}, nullptr},
+      {"empty count: its quotes are an unknown option",
+       {"-k", "", "x"},
+       kParseUnknownOption,
+       {},
+       nullptr},
+      {"count joined",
+       {"-k3", "x"},
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.reportLines, 3); }},
+      {"count in the next argument, then a letter",
+       {"-k", "3r", "x"},
+       0,
+       {"x"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.reportLines, 3);
+         EXPECT_EQ(s.recurse, 1);
+       }},
+      {"count then a path is an unknown option",
+       {"-k", "x"},
+       kParseUnknownOption,
+       {},
+       [](const Settings& s) { EXPECT_EQ(s.reportLines, 0); }},
+      {"output joined",
+       {"-ofile", "x"},
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.outputFile, "file"); }},
+      {"output in the next argument, an option text",
+       {"-o", "-r", "x"},
+       0,
+       {"x"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.outputFile, "-r");
+         EXPECT_EQ(s.recurse, 0);
+       }},
+      {"output with a blank and a quote",
+       {"-o", "my \"report\".txt", "x"},
+       0,
+       {"x"},
+       [](const Settings& s) { EXPECT_EQ(s.outputFile, "my \"report\".txt"); }},
+      {"output at the end", {"-o"}, kParseNoSearchPaths, {}, nullptr},
+      {"output opening a quote it never closes",
+       {"x", "-o", "\"out"},
+       kParseBadOutputFile,
+       {"x"},
+       nullptr},
+      {"path with a quote and a blank", {"-3", "a\"b c/x.cpp"}, 0, {"a\"b c/x.cpp"}, nullptr},
+      {"path between quotes keeps them", {"\"x\""}, 0, {"\"x\""}, nullptr},
+      {"path opening a quote it never closes", {"\"x"}, kParseBadSearchPath, {}, nullptr},
+      {"tab inside a path", {"a\tb"}, 0, {"a\tb"}, nullptr},
+      {"empty argument", {""}, 0, {""}, nullptr},
+      {"dash argument with a blank is a path",
+       {"-r b"},
+       0,
+       {"-r b"},
+       [](const Settings& s) { EXPECT_EQ(s.recurse, 0); }},
+      {"long option value with blanks and quotes",
+       {"--baseline=old \"report\".json", "--exclude=\"a", "x"},
+       0,
+       {"x"},
+       [](const Settings& s) {
+         EXPECT_EQ(s.baselineFile, "old \"report\".json");
+         EXPECT_EQ(s.excludePatterns, std::vector<std::string>{"\"a"});
+       }},
+      {"double dash ends the options",
+       {"-r", "--", "-b", "--help"},
+       0,
+       {"-b", "--help"},
+       [](const Settings& s) { EXPECT_EQ(s.reportStyle, kStyleNormal); }},
+      {"no arguments", {}, kParseEmptyCommandLine, {}, nullptr},
+      {"help", {"-h", "x"}, kParseHelp, {}, nullptr},
+      {"unknown option", {"-q", "x"}, kParseUnknownOption, {}, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Settings s;
+    s.searchPaths = {"left over"};
+    EXPECT_EQ(parseArguments(s, row.args), row.code);
+    EXPECT_EQ(s.searchPaths, row.paths);
+    if (row.check)
+      row.check(s);
+  }
+}
+
+// The two forms give the same record and result wherever an argument holds no blank or quote,
+// which is every command line a shell splits for the user.
+TEST(CommandLineTest, ArgumentListAgreesWithTheJoinedText) {
+  const std::vector<std::vector<std::string>> lines = {
+      {"-rk2v", "x"},
+      {"-vk2", "x", "y"},
+      {"-mgdwu_", "-63", "x"},
+      {"-lC++", "-eDelphi", "x"},
+      {"-a", "-k", "5", "x"},
+      {"-o", "out.txt", "-b", "x"},
+      {"-", "x"},
+      {"-0", "x"},
+      {"-4294967304", "x"},
+      {"x", "-?"},
+      {"-rz", "x"},
+      {"--format=json", "--jobs=8", "x"},
+      {"--jobs=0", "x"},
+      {"-r", "--"},
+      {"--languages=all", "-e", "rust", "x"},
+      {"-k", "-r"},
+  };
+  for (const auto& args : lines) {
+    std::string text;
+    for (const std::string& arg : args)
+      text += " " + arg;
+    SCOPED_TRACE(text);
+    Settings fromText, fromList;
+    const int32_t textCode = parseCommandLine(fromText, text.c_str(), false);
+    const std::string textDetail = parseErrorDetail();
+    EXPECT_EQ(parseArguments(fromList, args), textCode);
+    EXPECT_EQ(parseErrorDetail(), textDetail);
+    EXPECT_EQ(fromList.searchPaths, fromText.searchPaths);
+    EXPECT_EQ(fromList.recurse, fromText.recurse);
+    EXPECT_EQ(fromList.reportStyle, fromText.reportStyle);
+    EXPECT_EQ(fromList.reportLines, fromText.reportLines);
+    EXPECT_EQ(fromList.matchLines, fromText.matchLines);
+    EXPECT_EQ(fromList.outputFile, fromText.outputFile);
+    EXPECT_EQ(fromList.forcedLanguage, fromText.forcedLanguage);
+    EXPECT_EQ(fromList.filterLanguage, fromText.filterLanguage);
+    EXPECT_EQ(fromList.ignoreComments, fromText.ignoreComments);
+    EXPECT_EQ(fromList.preprocessOnly, fromText.preprocessOnly);
+    EXPECT_EQ(fromList.reportFormat, fromText.reportFormat);
+    EXPECT_EQ(fromList.jobs, fromText.jobs);
+    EXPECT_EQ(fromList.languageSet, fromText.languageSet);
+  }
+}
+
 TEST(CommandLineTest, HookDecidesTheResult) {
   static std::string lastMessage;
   setParseErrorHook([](Settings&, int32_t code, const char* message) {

@@ -62,10 +62,13 @@ int32_t applySettingsFile(Settings& settings, const std::string& path, std::stri
   return 0;
 }
 
-std::string settingsFileFor(const std::string& commandLine) {
-  // The command line is parsed once without the program's error hook, only to find --config;
-  // its errors are met again, and reported, when the program parses it for real. Help and the
-  // version are answered without any file, so that a broken one never hides them.
+namespace {
+
+// The command line is parsed once without the program's error hook, only to find --config; its
+// errors are met again, and reported, when the program parses it for real. Help and the version
+// are answered without any file, so that a broken one never hides them.
+template <typename Parse>
+std::string settingsFileFrom(Parse parse) {
   static bool requested;
   requested = false;
   setParseErrorHook([](Settings&, int32_t code, const char*) {
@@ -73,7 +76,7 @@ std::string settingsFileFor(const std::string& commandLine) {
     return code;
   });
   Settings scratch;
-  parseCommandLine(scratch, commandLine.c_str(), false);
+  parse(scratch);
   setParseErrorHook(nullptr);
   if (requested)
     return {};
@@ -81,4 +84,14 @@ std::string settingsFileFor(const std::string& commandLine) {
     return scratch.configFile;
   const char* fromEnvironment = std::getenv("FMAT_CONFIG");
   return fromEnvironment != nullptr ? fromEnvironment : "";
+}
+
+}  // namespace
+
+std::string settingsFileFor(const std::string& commandLine) {
+  return settingsFileFrom([&](Settings& s) { parseCommandLine(s, commandLine.c_str(), false); });
+}
+
+std::string settingsFileFor(const std::vector<std::string>& arguments) {
+  return settingsFileFrom([&](Settings& s) { parseArguments(s, arguments); });
 }

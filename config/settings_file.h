@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 
@@ -20,3 +21,5 @@ int32_t applySettingsFile(Settings& settings, const std::string& path, std::stri
 // when the command line asks for help, the version or the languages. Leaves the parser without
 // an error hook: the program installs its own afterwards.
 std::string settingsFileFor(const std::string& commandLine);
+// The same for the program's arguments, parsed as parseArguments reads them.
+std::string settingsFileFor(const std::vector<std::string>& arguments);

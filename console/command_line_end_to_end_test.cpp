@@ -1,6 +1,6 @@
 // End-to-end tests of fmat's Linux command line: what was not searched, errors a program can
 // read, the report file among the inputs, a closed standard output, --help, "--",
-// --list-languages and settings files.
+// --list-languages, settings files and arguments that hold quotes and blanks.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,3 +319,18 @@ TEST(SettingsFileEndToEndTest, ReadBeforeTheCommandLineWhichWins) {
 }
 
 }  // namespace
+
+// Each argument is one token: a legal file name holding a double quote and a blank is one search
+// path, and the option before it still groups as it did.
+TEST(LinuxCommandLineTest, AnArgumentWithAQuoteAndABlankIsOnePath) {
+  TempDir dir;
+  const std::string block = "int f(int a) {\n  return a + 1;\n}\n";
+  dir.write("a\"b c/x.cpp", block + "int g;\n" + block);
+  const auto r = runFmat({"-3", "-v", "a\"b c/x.cpp"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("  Search path(s) = \"a\"b c/x.cpp\" \r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Examined 1 file in 1 folder."), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Found 2 similar fragments up to 3 lines long"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("x.cpp, line(s) 1 5\r\n"), std::string::npos) << r.out;
+}

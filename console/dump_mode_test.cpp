@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
 #include "version.h"
 
 namespace {
@@ -81,20 +82,6 @@ RunResult runFmat(const std::vector<std::string>& args, const std::string& dir) 
 
 class DumpModeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "fmat_dump_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    ASSERT_NE(::mkdtemp(buf.data()), nullptr);
-    dir_ = buf.data();
-  }
-  void TearDown() override {
-    for (const std::string& f : files_)
-      ::unlink(f.c_str());
-    if (!dir_.empty())
-      ::rmdir(dir_.c_str());
-  }
-
   // Writes a file of the test folder and returns its full path.
   std::string write(const std::string& name, const std::string& bytes) {
     std::string path = dir_ + "/" + name;
@@ -104,7 +91,6 @@ class DumpModeTest : public ::testing::Test {
       EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
       std::fclose(f);
     }
-    files_.push_back(path);
     return path;
   }
   std::string readFile(const std::string& path) {
@@ -121,8 +107,9 @@ class DumpModeTest : public ::testing::Test {
   }
   RunResult run(const std::vector<std::string>& args) { return runFmat(args, dir_); }
 
-  std::string dir_;
-  std::vector<std::string> files_;
+  testing_support::TempDir tempDir_;
+  // The folder without its trailing '/'.
+  const std::string dir_ = tempDir_.path().substr(0, tempDir_.path().size() - 1);
 };
 
 const char kCppSource[] =
@@ -207,7 +194,6 @@ TEST_F(DumpModeTest, FolderAndFifoPrintNothing) {
 
   std::string fifo = dir_ + "/pipe.cpp";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  files_.push_back(fifo);
   r = run({"-_", fifo});  // opening it would block until the alarm ends fmat
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kHeader);
@@ -257,7 +243,6 @@ TEST_F(DumpModeTest, DelphiAndVbAreUpperCased) {
 TEST_F(DumpModeTest, OutputFileGetsOnlyTheLines) {
   std::string path = write("o.cpp", "x ;\n\ny;\n");
   std::string out = dir_ + "/out.txt";
-  files_.push_back(out);
   RunResult r = run({"-_", "-o", out, path});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, kHeader);

@@ -1,14 +1,15 @@
-// fmat: the console program. Joins its arguments into one command line, parses it, opens the
-// report output and runs one search (or the normalized-text dump).
+// fmat: the console program. Parses its arguments, opens the report output and runs one search
+// (or the normalized-text dump).
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "config/command_line.h"
 #include "config/help_text.h"
@@ -103,30 +104,6 @@ bool outputIsASearchPath(const Settings& settings) {
   return false;
 }
 
-// One blank before each argument; an argument holding a blank goes between double quotes, so the
-// parser reads it back as one token. So does an empty argument: left out, it would let `-o ""`
-// take the next argument, a source file, for the report file. For a long option only the value
-// after '=' is quoted: a token that begins with a quote is a search path.
-std::string joinArguments(int argc, char** argv) {
-  std::string text;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg(argv[i]);
-    text += ' ';
-    const size_t blank = arg.find(' ');
-    if (arg.empty() || blank != std::string_view::npos) {
-      const size_t equals = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
-      const size_t open = equals < blank ? equals + 1 : 0;
-      text += arg.substr(0, open);
-      text += '"';
-      text += arg.substr(open);
-      text += '"';
-    } else {
-      text += arg;
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,12 +119,12 @@ int main(int argc, char** argv) {
 
   Settings settings;
   settings.reset();
-  const std::string commandLine = joinArguments(argc, argv);
-  const std::string settingsFile = settingsFileFor(commandLine);
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  const std::string settingsFile = settingsFileFor(arguments);
   setParseErrorHook(printUsageAndExit);
   if (!settingsFile.empty())
     applySettingsFileOrExit(settings, settingsFile);
-  parseCommandLine(settings, commandLine.c_str(), false);
+  parseArguments(settings, arguments);
   // A fatal message inside a JSON or SARIF document would break it; standard error has it.
   setFatalErrorInReport(settings.reportFormat == kFormatText);
   if (settings.reportFormat == kFormatText)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/languages.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -50,18 +51,11 @@ class ScopedEnv {
 class SettingsStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fmat_store_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     config_.emplace("XDG_CONFIG_HOME", (root_ / "config").c_str());
     keyStoreCipher(cipher);
   }
 
-  void TearDown() override {
-    config_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
+  void TearDown() override { config_.reset(); }
 
   fs::path folder() const { return root_ / "config" / "FMAT Software" / "Fragmatch_10"; }
 
@@ -83,7 +77,8 @@ class SettingsStoreTest : public ::testing::Test {
   }
 
   CBlowFish cipher;
-  fs::path root_;
+  testing_support::TempDir dir_;
+  const fs::path root_ = dir_.path();
 
  private:
   std::optional<ScopedEnv> config_;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/test_support.h"
+
 namespace platform {
 namespace {
 
@@ -17,16 +19,10 @@ namespace stdfs = std::filesystem;
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class FsFolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = (stdfs::temp_directory_path() / "fmat_fs_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    root = name + "/";
-  }
-  void TearDown() override { stdfs::remove_all(root); }
-
   void makeFile(const std::string& name) { std::ofstream(root + name) << name << "\n"; }
 
-  std::string root;
+  testing_support::TempDir dir;
+  const std::string root = dir.path();
 };
 
 std::vector<std::string> names(const std::vector<FolderEntry>& entries) {

@@ -13,6 +13,7 @@
 
 #include "engine/detect/search_state.h"
 #include "engine/report/fatal_error.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -39,9 +40,6 @@ class RecordingTarget : public ReportTarget {
 class FileScannerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string name = (stdfs::temp_directory_path() / "fmat_scan_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    root = name + "/";
     resetSearchState();
     searchState.reporter.resetRunState();
     searchState.reporter.target = &target;
@@ -54,7 +52,6 @@ class FileScannerTest : public ::testing::Test {
     // A folder left without permissions could not be emptied.
     for (const std::string& folder : lockedFolders)
       ::chmod(folder.c_str(), 0700);
-    stdfs::remove_all(root);
   }
 
   void makeFile(const std::string& path, const std::string& text) {
@@ -112,7 +109,8 @@ class FileScannerTest : public ::testing::Test {
     return counts;
   }
 
-  std::string root;
+  testing_support::TempDir dir;
+  const std::string root = dir.path();
   Settings settings;
   Paths lockedFolders;
   RecordingTarget target;

@@ -11,6 +11,7 @@
 
 #include "engine/detect/search_state.h"
 #include "platform/fs.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -171,9 +172,6 @@ TEST(LanguageDetect, PathLengthBound) {
 class LanguageExamine : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string name = (stdfs::temp_directory_path() / "fmat_lang_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    root = name + "/";
     resetSearchState();
     searchState.reporter.resetRunState();
     searchState.reporter.target = nullptr;
@@ -181,7 +179,6 @@ class LanguageExamine : public ::testing::Test {
   void TearDown() override {
     resetSearchState();
     searchState.reporter.resetRunState();
-    stdfs::remove_all(root);
   }
 
   // Creates `folder`/`name` under the root and returns the folder as examineFile takes it.
@@ -199,7 +196,8 @@ class LanguageExamine : public ::testing::Test {
     return paths;
   }
 
-  std::string root;
+  testing_support::TempDir dir;
+  const std::string root = dir.path();
   Settings settings;
 };
 
