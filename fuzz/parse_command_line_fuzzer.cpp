@@ -1,8 +1,9 @@
 // The command-line parser on any text, in both of its modes: the console's (options and paths)
-// and the window's (every token a path).
+// and the window's (every token a path); and on any list of arguments, as the console gets them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/command_line.h"
 #include "config/languages.h"
@@ -64,6 +65,33 @@ void parseOnce(const std::string& text, bool pathsOnly) {
   FUZZ_CHECK(settings.reportStyle <= kStyleFull);
 }
 
+// The console's form: the input cut at its zero bytes into arguments, each one token.
+void parseArgumentsOnce(const std::string& data) {
+  std::vector<std::string> arguments;
+  size_t start = 0;
+  for (size_t zero; (zero = data.find('\0', start)) != std::string::npos; start = zero + 1)
+    arguments.push_back(data.substr(start, zero - start));
+  arguments.push_back(data.substr(start));
+  Settings settings;
+  settings.reset();
+  hookCalls = 0;
+  hookCode = 1;
+  const int32_t result = parseArguments(settings, arguments);
+  FUZZ_CHECK(hookCalls <= 1);
+  if (hookCalls == 1) {
+    FUZZ_CHECK(result == hookCode);
+    FUZZ_CHECK(result <= kParseListLanguages && result >= kParseUnknownOption);
+  } else {
+    FUZZ_CHECK(result == 0);
+    FUZZ_CHECK(!settings.searchPaths.empty());
+  }
+  FUZZ_CHECK(settings.matchLines >= 1);
+  FUZZ_CHECK(settings.reportLines >= 0);
+  FUZZ_CHECK(settings.forcedLanguage == kLangNone || languageRow(settings.forcedLanguage));
+  FUZZ_CHECK(settings.filterLanguage == kLangNone || languageRow(settings.filterLanguage));
+  FUZZ_CHECK(settings.reportStyle <= kStyleFull);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -72,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   parseOnce(text, false);
   parseOnce(text, true);
+  parseArgumentsOnce(text);
   // A line of a settings file: applied or refused, never a request, and never through the hook.
   Settings settings;
   hookCalls = 0;
