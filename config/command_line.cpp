@@ -169,6 +169,7 @@ class ArgumentInput final : public Input {
       return false;
     current_ = next_++;
     pos_ = 0;
+    taken_ = false;
     return true;
   }
 
@@ -191,6 +192,7 @@ class ArgumentInput final : public Input {
     const std::string& arg = args_[current_];
     value = arg.substr(pos_);
     pos_ = arg.size();
+    taken_ = true;
     typed = value;
     const bool unclosed = value.starts_with('"') && value.find('"', 1) == std::string::npos;
     return unclosed ? Read::kUnclosed : Read::kRead;
@@ -200,7 +202,7 @@ class ArgumentInput final : public Input {
   // so a count that finds one stops at its quote, an unknown option, as it always did.
   unsigned char peek() const override {
     const std::string& arg = args_[current_];
-    if (arg.empty() && pos_ == 0)
+    if (arg.empty() && !taken_)
       return '"';
     return pos_ < arg.size() ? static_cast<unsigned char>(arg[pos_]) : 0;
   }
@@ -228,6 +230,8 @@ class ArgumentInput final : public Input {
   size_t next_ = 0;
   size_t current_ = 0;
   size_t pos_ = 0;
+  // Whether the current argument was read whole, as a value or a path.
+  bool taken_ = false;
 };
 
 // Reads the longest digit run at the cursor.
