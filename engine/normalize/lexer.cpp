@@ -608,6 +608,34 @@ long afterNestingQuote(Cursor& c, long i, int depth, bool ruby) {
   return -1;
 }
 
+// The offset of the first line break or binary byte from next + i on, or of the end of input (where
+// c.at() gives -1). The lines of a here-document are looked through this way, not byte by byte.
+long lineEndFrom(Cursor& c, long i) {
+  while (c.have(static_cast<size_t>(i) + 1)) {
+    const unsigned char* p = c.next + i;
+#if defined(__SSE2__)
+    while (c.end - p >= 16) {
+      const int bits = maskOf(lineEndBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+      if (bits != 0)
+        return (p - c.next) + __builtin_ctz(static_cast<unsigned>(bits));
+      p += 16;
+    }
+#endif
+    for (; p != c.end; ++p) {
+      if (*p == '\n' || *p <= 0x08)
+        return p - c.next;
+    }
+    i = p - c.next;
+  }
+  return i;
+}
+
+// True when the line that ends at `lineEnd` (from lineEndFrom(c, i)) ends in a line break within
+// the reach of a part: a line that goes on past it, or meets a binary byte or the end, does not.
+bool endsInReach(Cursor& c, long i, long lineEnd) {
+  return c.at(lineEnd) == '\n' && (lineEnd == i || lineEnd <= kFormPartReach);
+}
+
 // <<WORD, <<-WORD, <<~WORD, <<'WORD', <<"WORD", <<\WORD: the opener, and the lines after its line
 // up to the one that holds WORD alone (after tabs, for <<-). Without that line, no here-document.
 Measured measureHereDoc(Cursor& c, long from, bool shell) {
@@ -641,11 +669,9 @@ Measured measureHereDoc(Cursor& c, long from, bool shell) {
     ++i;
   }
   const long opener = i;
-  while (c.at(i) != '\n') {
-    if (c.at(i) < 0 || c.at(i) <= 0x08 || i >= kFormPartReach)
-      return m;
-    ++i;
-  }
+  i = lineEndFrom(c, opener);
+  if (!endsInReach(c, opener, i))
+    return m;
   const long body = i + 1;
   for (long line = body; line < kFormPartReach;) {
     long j = line;
@@ -661,12 +687,10 @@ Measured measureHereDoc(Cursor& c, long from, bool shell) {
       m.bodyTo = line - from;
       return m;
     }
-    while (c.at(j) != '\n') {
-      if (c.at(j) < 0 || c.at(j) <= 0x08 || j >= kFormPartReach)
-        return m;
-      ++j;
-    }
-    line = j + 1;
+    const long lineEnd = lineEndFrom(c, j);
+    if (!endsInReach(c, j, lineEnd))
+      return m;
+    line = lineEnd + 1;
   }
   return m;
 }
@@ -1554,6 +1578,26 @@ class PlainLines {
   void disable() {
     enabled_ = false;
   }
+  bool hasWordStarts() const {
+    return wordStarts_ != 0;
+  }
+  // A letter that may begin an opener of one or two letters at the start of a word, the delimiter
+  // right after them (Perl's q{...}, qw(...), s/.../.../, tr[...][...], y/.../.../): it stops a
+  // line only there. The back quote stays a word byte, as in the plain table.
+  void addWordStart(unsigned char letter) {
+    for (int j = 0; j < wordStarts_; ++j) {
+      if (wordStartByte_[j] == letter)
+        return;
+    }
+    if (wordStarts_ == kMax) {
+      enabled_ = false;
+      return;
+    }
+#if defined(__SSE2__)
+    wordStart_[wordStarts_] = _mm_set1_epi8(static_cast<char>(letter));
+#endif
+    wordStartByte_[wordStarts_++] = letter;
+  }
 
   // The masks of 64 bytes from `base`, kept while the lines that begin in them are taken.
   struct Window {
@@ -1663,6 +1707,8 @@ class PlainLines {
       low |= static_cast<uint64_t>(b <= 0x20) << i;
     }
 #endif
+    if (wordStarts_ != 0)
+      stop |= wordStartStops(base, low);
     if (w.limit < 64)
       stop |= ~uint64_t{0} << w.limit;
     w.stop = stop;
@@ -1688,6 +1734,40 @@ class PlainLines {
     return -1;
   }
 
+  // The word-start letters of the 64 bytes at `base` that begin a word of one or two bytes with a
+  // delimiter (neither a word byte nor one up to 0x20, as `low` holds them) right after it. What
+  // lies past the window may be a delimiter; the byte before it may end no word.
+  [[gnu::noinline]] uint64_t wordStartStops(const unsigned char* base, uint64_t low) const {
+    uint64_t letters = 0;
+    uint64_t word = 0;
+#if defined(__SSE2__)
+    for (int i = 0; i < 4; ++i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * i));
+      __m128i m = _mm_setzero_si128();
+      for (int j = 0; j < wordStarts_; ++j)
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(v, wordStart_[j]));
+      letters |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(m))) << (16 * i);
+      word |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(wordBytes(v)))) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+      bool letter = false;
+      for (int j = 0; j < wordStarts_; ++j)
+        letter = letter || base[i] == wordStartByte_[j];
+      letters |= static_cast<uint64_t>(letter) << i;
+      word |= static_cast<uint64_t>(classOf(base[i]) == kWord) << i;
+    }
+#endif
+    const uint64_t starts = letters & word & ~(word << 1);
+    if (starts == 0)
+      return 0;
+    const uint64_t delimiter = ~word & ~low;
+    const uint64_t top = uint64_t{1} << 63;
+    const uint64_t delimiterNext = (delimiter >> 1) | top;
+    const uint64_t wordThenDelimiter = ((word >> 1) | top) & ((delimiter >> 2) | top | (top >> 1));
+    return starts & (delimiterNext | wordThenDelimiter);
+  }
+
   static constexpr int kMax = 8;
 
 #if defined(__SSE2__)
@@ -1708,15 +1788,18 @@ class PlainLines {
   bool shuffles_ = false;
   int singles_ = 0;
   int pairs_ = 0;
+  int wordStarts_ = 0;
 #if defined(__SSE2__)
   // Each byte repeated over a whole block.
   __m128i single_[kMax] = {};
   __m128i pairFirst_[kMax] = {};
   __m128i pairSecond_[kMax] = {};
+  __m128i wordStart_[kMax] = {};
 #endif
   unsigned char singleByte_[kMax] = {};
   unsigned char pairFirstByte_[kMax] = {};
   unsigned char pairSecondByte_[kMax] = {};
+  unsigned char wordStartByte_[kMax] = {};
   std::array<bool, 256> lineStart_{};
 };
 
@@ -1826,6 +1909,10 @@ PlainLines plainLinesOf(const LanguageRow* formsRow, bool doubleQuoted, bool sin
     while (open[i] != '\0' && (((open[i] | 0x20) >= 'a' && (open[i] | 0x20) <= 'z') ||
                                (f->level != 0 && f->minLevel == 0 && !fixed(i))))
       ++i;
+    if (open[i] == '\0' && (f->flags & kFormPart) == kPartPerlQuote) {
+      plain.addWordStart(open[0]);
+      continue;
+    }
     if (open[i] == '\0') {
       plain.disable();
       return plain;
@@ -2279,8 +2366,10 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         const int atClass = static_cast<int>(e >> 8);
         const int atByte = static_cast<int>(e & 0xFFu);
         const int64_t atPos = stream.positionAt(at);
-        if ((atClass != kDelimiter && atClass != kWord) || forms.kept.form != nullptr ||
-            forms.quietAt(atPos))
+        // A word byte that goes on the pending word begins no token: the machine's to read (a
+        // back quote after a name where it is a word byte, a run that could not back over it).
+        if ((atClass != kDelimiter && atClass != kWord) || (atClass == kWord && p == kWord) ||
+            forms.kept.form != nullptr || forms.quietAt(atPos))
           return kMachine;
         if (!forms.opens[atByte])
           return kPlain;
@@ -2440,6 +2529,10 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
             currentKept = true;
             break;
           }
+          // A form that ends in a word byte (`...` in Perl) leaves a token beginning after it,
+          // where the window's masks see the rest of a word: they are taken afresh from there.
+          if (plain.hasWordStarts() && classAt(next[-1]) == kWord)
+            window = PlainLines::Window();
           continue;
         }
         // The line break: the pending token joins the line (dropped white space aside), and the
