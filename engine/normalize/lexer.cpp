@@ -1,5 +1,6 @@
 #include "engine/normalize/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -721,6 +722,9 @@ long afterDelimited(Cursor& c, long i) {
   return -1;
 }
 
+// The names of Perl's quote-like operators, none longer than two letters.
+constexpr std::string_view kPerlQuoteNames[] = {"q", "qq", "qw", "qr", "qx", "m", "s", "tr", "y"};
+
 // q qq qw qr qx m s tr y with the delimiter right after the word, and the modifiers after it.
 size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
   long i = from;
@@ -735,7 +739,8 @@ size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
   for (long j = from; j < i; ++j)
     letters[j - from] = static_cast<char>(c.at(j));
   const std::string_view name(letters, static_cast<size_t>(i - from));
-  if (!oneOf(name, {"q", "qq", "qw", "qr", "qx", "m", "s", "tr", "y"}))
+  if (std::find(std::begin(kPerlQuoteNames), std::end(kPerlQuoteNames), name) ==
+      std::end(kPerlQuoteNames))
     return 0;
   const int d = c.at(i);
   if (d < 0 || classOf(d) != kDelimiter || std::strchr("=,;)}]>", d) != nullptr)
@@ -1098,7 +1103,11 @@ struct FormState {
       const auto index = static_cast<size_t>(f - row->forms);
       if (quickFrom[b] == kNoQuick && classOf(b) == kDelimiter && index < 32)
         quickFrom[b] = static_cast<uint8_t>(index);
-      if (index < 32 && isQuick(*f) && dropsKind(f->kind, comments, strings))
+      // quickDrop() passes the common double-quoted strings of these parts, and tells a slash
+      // that divides from one that may open a pattern.
+      const bool quickPart =
+          (f->flags & kFormPart) == kPartNestingQuote || (f->flags & kFormPart) == kPartRegex;
+      if (index < 32 && (isQuick(*f) || quickPart) && dropsKind(f->kind, comments, strings))
         quickForms |= uint32_t{1} << index;
     }
     quickPrefixes = row->stringPrefixes != nullptr;
@@ -1309,6 +1318,52 @@ template <bool kGeneral>
   return passQuick<true>(f, i, end);
 }
 
+// passQuick() for a double-quoted string whose $(...), ${...} and `...` (shell) or #{...} (Ruby)
+// hold code: most strings hold none and end on their line. Where one may begin, the general path
+// measures the string.
+[[gnu::noinline]] Quick passNestingQuote(const unsigned char* i, const unsigned char* end,
+                                         bool ruby) {
+  const unsigned char code = ruby ? '#' : '$';
+  const unsigned char command = ruby ? '#' : '`';
+  for (;;) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i escape = _mm_set1_epi8('\\');
+    const __m128i codeBytes = _mm_set1_epi8(static_cast<char>(code));
+    const __m128i commandBytes = _mm_set1_epi8(static_cast<char>(command));
+    while (end - i >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i));
+      const __m128i m = _mm_or_si128(
+          _mm_or_si128(lineEndBytes(v), _mm_cmpeq_epi8(v, quote)),
+          _mm_or_si128(_mm_cmpeq_epi8(v, escape), _mm_or_si128(_mm_cmpeq_epi8(v, codeBytes),
+                                                               _mm_cmpeq_epi8(v, commandBytes))));
+      const int bits = maskOf(m);
+      if (bits != 0) {
+        i += __builtin_ctz(static_cast<unsigned>(bits));
+        break;
+      }
+      i += 16;
+    }
+#endif
+    if (i == end)
+      return {};
+    const unsigned c = *i;
+    if (c == '\\') {
+      if (end - i < 2 || i[1] == '\n' || i[1] <= 0x08)
+        return {};
+      i += 2;
+      continue;
+    }
+    if (c == '"') {
+      ++i;
+      return i != end && classOf(*i) > kBinary ? Quick{Quick::kDropped, i} : Quick{};
+    }
+    if (c == '\n' || c <= 0x08 || c == code || c == command)
+      return {};
+    ++i;
+  }
+}
+
 // Looks at a byte where a token begins, `at`, as findOpener() and dropForm() would, without the
 // Cursor, for a dropped form that ends on its line within the buffer: most strings and comments of
 // most code. `at` is a delimiter or a letter that may begin a string prefix. The general path
@@ -1348,7 +1403,20 @@ template <bool kGeneral>
           ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar))
         continue;
     }
+    if ((f->flags & kFormPart) == kPartRegex) {
+      // What measureRegex() looks at first: where no value may begin, the slash divides.
+      if (prefixed || at + 1 == end)
+        return {};
+      const unsigned second = at[1];
+      const uint8_t id = s.row->id;
+      if (second == '*' || (second == '/' && id != kLangPerl) ||
+          !valueMayBegin(placeOf(p, pending, lineLen, tokLen, lineStart), id))
+        continue;
+      return {};
+    }
     const unsigned char* i = at + 1;
+    if ((f->flags & kFormPart) == kPartNestingQuote)
+      return passNestingQuote(i, end, s.row->id == kLangRuby);
     if ((f->flags & kFormCharLiteral) != 0) {
       if (!prefixed && afterName)
         continue;
@@ -1579,24 +1647,21 @@ class PlainLines {
     enabled_ = false;
   }
   bool hasWordStarts() const {
-    return wordStarts_ != 0;
+    return oneLetter_.count + firstOfTwo_.count != 0;
   }
-  // A letter that may begin an opener of one or two letters at the start of a word, the delimiter
-  // right after them (Perl's q{...}, qw(...), s/.../.../, tr[...][...], y/.../.../): it stops a
-  // line only there. The back quote stays a word byte, as in the plain table.
-  void addWordStart(unsigned char letter) {
-    for (int j = 0; j < wordStarts_; ++j) {
-      if (wordStartByte_[j] == letter)
-        return;
-    }
-    if (wordStarts_ == kMax) {
+  // An opener of one or two letters that stands as a word, the delimiter right after it (Perl's
+  // q{...}, qw(...), s/.../.../, tr[...][...]): a line stops at its first letter only where a word
+  // begins with it and the letters and a delimiter follow. The back quote stays a word byte, as in
+  // the plain table.
+  void addWordStart(std::string_view name) {
+    if (name.size() == 1) {
+      addLetter(oneLetter_, name[0]);
+    } else if (name.size() == 2) {
+      addLetter(firstOfTwo_, name[0]);
+      addLetter(secondOfTwo_, name[1]);
+    } else {
       enabled_ = false;
-      return;
     }
-#if defined(__SSE2__)
-    wordStart_[wordStarts_] = _mm_set1_epi8(static_cast<char>(letter));
-#endif
-    wordStartByte_[wordStarts_++] = letter;
   }
 
   // The masks of 64 bytes from `base`, kept while the lines that begin in them are taken.
@@ -1707,7 +1772,7 @@ class PlainLines {
       low |= static_cast<uint64_t>(b <= 0x20) << i;
     }
 #endif
-    if (wordStarts_ != 0)
+    if (oneLetter_.count + firstOfTwo_.count != 0)
       stop |= wordStartStops(base, low);
     if (w.limit < 64)
       stop |= ~uint64_t{0} << w.limit;
@@ -1734,38 +1799,82 @@ class PlainLines {
     return -1;
   }
 
-  // The word-start letters of the 64 bytes at `base` that begin a word of one or two bytes with a
-  // delimiter (neither a word byte nor one up to 0x20, as `low` holds them) right after it. What
-  // lies past the window may be a delimiter; the byte before it may end no word.
+  // Letters looked for at once, for the openers that stand as words.
+  struct Letters {
+    int count = 0;
+    unsigned char bytes[4] = {};
+#if defined(__SSE2__)
+    __m128i repeated[4] = {};
+#endif
+  };
+  void addLetter(Letters& set, char letter) {
+    const auto b = static_cast<unsigned char>(letter);
+    for (int j = 0; j < set.count; ++j) {
+      if (set.bytes[j] == b)
+        return;
+    }
+    if (set.count == 4) {
+      enabled_ = false;
+      return;
+    }
+#if defined(__SSE2__)
+    set.repeated[set.count] = _mm_set1_epi8(static_cast<char>(b));
+#endif
+    set.bytes[set.count++] = b;
+  }
+#if defined(__SSE2__)
+  static uint64_t bitsOf(const Letters& set, const __m128i (&v)[4]) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      __m128i m = _mm_setzero_si128();
+      for (int j = 0; j < set.count; ++j)
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(v[i], set.repeated[j]));
+      bits |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(m))) << (16 * i);
+    }
+    return bits;
+  }
+#else
+  static uint64_t bitsOf(const Letters& set, const unsigned char* base) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) {
+      bool in = false;
+      for (int j = 0; j < set.count; ++j)
+        in = in || base[i] == set.bytes[j];
+      bits |= static_cast<uint64_t>(in) << i;
+    }
+    return bits;
+  }
+#endif
+
+  // The first letters, among the 64 bytes at `base`, of the openers that stand as words: where a
+  // word begins with one and a delimiter (neither a word byte nor one up to 0x20, as `low` holds
+  // them) follows its one or two letters. What lies past the window may be a delimiter; the byte
+  // before it may end no word.
   [[gnu::noinline]] uint64_t wordStartStops(const unsigned char* base, uint64_t low) const {
-    uint64_t letters = 0;
     uint64_t word = 0;
 #if defined(__SSE2__)
+    __m128i v[4];
     for (int i = 0; i < 4; ++i) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * i));
-      __m128i m = _mm_setzero_si128();
-      for (int j = 0; j < wordStarts_; ++j)
-        m = _mm_or_si128(m, _mm_cmpeq_epi8(v, wordStart_[j]));
-      letters |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(m))) << (16 * i);
-      word |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(wordBytes(v)))) << (16 * i);
+      v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * i));
+      word |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(wordBytes(v[i])))) << (16 * i);
     }
+    const auto& bytes = v;
 #else
-    for (int i = 0; i < 64; ++i) {
-      bool letter = false;
-      for (int j = 0; j < wordStarts_; ++j)
-        letter = letter || base[i] == wordStartByte_[j];
-      letters |= static_cast<uint64_t>(letter) << i;
+    for (int i = 0; i < 64; ++i)
       word |= static_cast<uint64_t>(classOf(base[i]) == kWord) << i;
-    }
+    const unsigned char* const bytes = base;
 #endif
-    const uint64_t starts = letters & word & ~(word << 1);
-    if (starts == 0)
-      return 0;
-    const uint64_t delimiter = ~word & ~low;
+    const uint64_t starts = word & ~(word << 1);
     const uint64_t top = uint64_t{1} << 63;
-    const uint64_t delimiterNext = (delimiter >> 1) | top;
-    const uint64_t wordThenDelimiter = ((word >> 1) | top) & ((delimiter >> 2) | top | (top >> 1));
-    return starts & (delimiterNext | wordThenDelimiter);
+    const uint64_t delimiter = ~word & ~low;
+    uint64_t stops = 0;
+    if (oneLetter_.count != 0)
+      stops |= bitsOf(oneLetter_, bytes) & ((delimiter >> 1) | top);
+    if (firstOfTwo_.count != 0) {
+      stops |= bitsOf(firstOfTwo_, bytes) & ((bitsOf(secondOfTwo_, bytes) >> 1) | top) &
+               ((delimiter >> 2) | top | (top >> 1));
+    }
+    return starts & stops;
   }
 
   static constexpr int kMax = 8;
@@ -1788,18 +1897,18 @@ class PlainLines {
   bool shuffles_ = false;
   int singles_ = 0;
   int pairs_ = 0;
-  int wordStarts_ = 0;
 #if defined(__SSE2__)
   // Each byte repeated over a whole block.
   __m128i single_[kMax] = {};
   __m128i pairFirst_[kMax] = {};
   __m128i pairSecond_[kMax] = {};
-  __m128i wordStart_[kMax] = {};
 #endif
   unsigned char singleByte_[kMax] = {};
   unsigned char pairFirstByte_[kMax] = {};
   unsigned char pairSecondByte_[kMax] = {};
-  unsigned char wordStartByte_[kMax] = {};
+  Letters oneLetter_;
+  Letters firstOfTwo_;
+  Letters secondOfTwo_;
   std::array<bool, 256> lineStart_{};
 };
 
@@ -1910,7 +2019,10 @@ PlainLines plainLinesOf(const LanguageRow* formsRow, bool doubleQuoted, bool sin
                                (f->level != 0 && f->minLevel == 0 && !fixed(i))))
       ++i;
     if (open[i] == '\0' && (f->flags & kFormPart) == kPartPerlQuote) {
-      plain.addWordStart(open[0]);
+      for (const std::string_view name : kPerlQuoteNames) {
+        if (static_cast<unsigned char>(name[0]) == open[0])
+          plain.addWordStart(name);
+      }
       continue;
     }
     if (open[i] == '\0') {
