@@ -2459,7 +2459,8 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
     // whole lines after a line break, and the rest of a line after a comment or string. The loop
     // walks the buffer itself and leaves the first byte it does not take to read() again.
     if (plainRuns && (p == kLineBreak || resume) && k > kBinary && p > kBinary && q > kBinary &&
-        (!generic || (forms.kept.form == nullptr && !forms.quietAt(stream.positionAt(next - 1))))) {
+        (!generic ||
+         (forms.kept.form == nullptr && stream.positionAt(next - 1) >= forms.kept.quietUntil))) {
       resume = false;
       --next;
       if (k == kLineBreak)
