@@ -201,6 +201,31 @@ std::string withoutLongLines(const std::string& text) {
   return kept;
 }
 
+// The text before its first line that begins with a marker after which the language has only data
+// (Perl's __END__ and __DATA__), ended by a line break. The files are joined into one corpus: a
+// data tail left in would make the rest of the corpus a comment, so a language would be measured on
+// its first file.
+std::string withoutDataTail(const std::string& text, uint8_t language) {
+  size_t cut = text.size();
+  const LanguageRow* const row = languageRow(language);
+  for (const LexForm* f = row != nullptr ? row->forms : nullptr;
+       f != nullptr && f->kind != kFormEnd; ++f) {
+    if ((f->flags & kFormPart) != kPartDataEnd)
+      continue;
+    const std::string marker = f->open;
+    size_t at = text.find("\n" + marker);
+    if (text.compare(0, marker.size(), marker) == 0)
+      at = 0;
+    else if (at != std::string::npos)
+      ++at;
+    cut = std::min(cut, at);
+  }
+  std::string kept = text.substr(0, cut);
+  if (!kept.empty() && kept.back() != '\n')
+    kept += '\n';
+  return kept;
+}
+
 const LanguageCorpus& languageCorpus(uint8_t language) {
   static std::map<uint8_t, LanguageCorpus> made;
   LanguageCorpus& c = made[language];
@@ -215,10 +240,10 @@ const LanguageCorpus& languageCorpus(uint8_t language) {
     if (id != language || text.size() >= kMaxCorpus)
       continue;
     if (lexesWhole(file.string(), language)) {
-      text += readWhole(file);
+      text += withoutDataTail(readWhole(file), language);
       continue;
     }
-    const std::string shorter = withoutLongLines(readWhole(file));
+    const std::string shorter = withoutDataTail(withoutLongLines(readWhole(file)), language);
     std::ofstream(scratch, std::ios::binary) << shorter;
     if (lexesWhole(scratch, language))
       text += shorter;

@@ -1,5 +1,6 @@
 #include "engine/normalize/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -608,6 +609,34 @@ long afterNestingQuote(Cursor& c, long i, int depth, bool ruby) {
   return -1;
 }
 
+// The offset of the first line break or binary byte from next + i on, or of the end of input (where
+// c.at() gives -1). The lines of a here-document are looked through this way, not byte by byte.
+long lineEndFrom(Cursor& c, long i) {
+  while (c.have(static_cast<size_t>(i) + 1)) {
+    const unsigned char* p = c.next + i;
+#if defined(__SSE2__)
+    while (c.end - p >= 16) {
+      const int bits = maskOf(lineEndBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+      if (bits != 0)
+        return (p - c.next) + __builtin_ctz(static_cast<unsigned>(bits));
+      p += 16;
+    }
+#endif
+    for (; p != c.end; ++p) {
+      if (*p == '\n' || *p <= 0x08)
+        return p - c.next;
+    }
+    i = p - c.next;
+  }
+  return i;
+}
+
+// True when the line that ends at `lineEnd` (from lineEndFrom(c, i)) ends in a line break within
+// the reach of a part: a line that goes on past it, or meets a binary byte or the end, does not.
+bool endsInReach(Cursor& c, long i, long lineEnd) {
+  return c.at(lineEnd) == '\n' && (lineEnd == i || lineEnd <= kFormPartReach);
+}
+
 // <<WORD, <<-WORD, <<~WORD, <<'WORD', <<"WORD", <<\WORD: the opener, and the lines after its line
 // up to the one that holds WORD alone (after tabs, for <<-). Without that line, no here-document.
 Measured measureHereDoc(Cursor& c, long from, bool shell) {
@@ -641,11 +670,9 @@ Measured measureHereDoc(Cursor& c, long from, bool shell) {
     ++i;
   }
   const long opener = i;
-  while (c.at(i) != '\n') {
-    if (c.at(i) < 0 || c.at(i) <= 0x08 || i >= kFormPartReach)
-      return m;
-    ++i;
-  }
+  i = lineEndFrom(c, opener);
+  if (!endsInReach(c, opener, i))
+    return m;
   const long body = i + 1;
   for (long line = body; line < kFormPartReach;) {
     long j = line;
@@ -661,12 +688,10 @@ Measured measureHereDoc(Cursor& c, long from, bool shell) {
       m.bodyTo = line - from;
       return m;
     }
-    while (c.at(j) != '\n') {
-      if (c.at(j) < 0 || c.at(j) <= 0x08 || j >= kFormPartReach)
-        return m;
-      ++j;
-    }
-    line = j + 1;
+    const long lineEnd = lineEndFrom(c, j);
+    if (!endsInReach(c, j, lineEnd))
+      return m;
+    line = lineEnd + 1;
   }
   return m;
 }
@@ -697,6 +722,9 @@ long afterDelimited(Cursor& c, long i) {
   return -1;
 }
 
+// The names of Perl's quote-like operators, none longer than two letters.
+constexpr std::string_view kPerlQuoteNames[] = {"q", "qq", "qw", "qr", "qx", "m", "s", "tr", "y"};
+
 // q qq qw qr qx m s tr y with the delimiter right after the word, and the modifiers after it.
 size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
   long i = from;
@@ -711,7 +739,8 @@ size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
   for (long j = from; j < i; ++j)
     letters[j - from] = static_cast<char>(c.at(j));
   const std::string_view name(letters, static_cast<size_t>(i - from));
-  if (!oneOf(name, {"q", "qq", "qw", "qr", "qx", "m", "s", "tr", "y"}))
+  if (std::find(std::begin(kPerlQuoteNames), std::end(kPerlQuoteNames), name) ==
+      std::end(kPerlQuoteNames))
     return 0;
   const int d = c.at(i);
   if (d < 0 || classOf(d) != kDelimiter || std::strchr("=,;)}]>", d) != nullptr)
@@ -1074,7 +1103,11 @@ struct FormState {
       const auto index = static_cast<size_t>(f - row->forms);
       if (quickFrom[b] == kNoQuick && classOf(b) == kDelimiter && index < 32)
         quickFrom[b] = static_cast<uint8_t>(index);
-      if (index < 32 && isQuick(*f) && dropsKind(f->kind, comments, strings))
+      // quickDrop() passes the common double-quoted strings of these parts, and tells a slash
+      // that divides from one that may open a pattern.
+      const bool quickPart =
+          (f->flags & kFormPart) == kPartNestingQuote || (f->flags & kFormPart) == kPartRegex;
+      if (index < 32 && (isQuick(*f) || quickPart) && dropsKind(f->kind, comments, strings))
         quickForms |= uint32_t{1} << index;
     }
     quickPrefixes = row->stringPrefixes != nullptr;
@@ -1285,6 +1318,52 @@ template <bool kGeneral>
   return passQuick<true>(f, i, end);
 }
 
+// passQuick() for a double-quoted string whose $(...), ${...} and `...` (shell) or #{...} (Ruby)
+// hold code: most strings hold none and end on their line. Where one may begin, the general path
+// measures the string.
+[[gnu::noinline]] Quick passNestingQuote(const unsigned char* i, const unsigned char* end,
+                                         bool ruby) {
+  const unsigned char code = ruby ? '#' : '$';
+  const unsigned char command = ruby ? '#' : '`';
+  for (;;) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i escape = _mm_set1_epi8('\\');
+    const __m128i codeBytes = _mm_set1_epi8(static_cast<char>(code));
+    const __m128i commandBytes = _mm_set1_epi8(static_cast<char>(command));
+    while (end - i >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i));
+      const __m128i m = _mm_or_si128(
+          _mm_or_si128(lineEndBytes(v), _mm_cmpeq_epi8(v, quote)),
+          _mm_or_si128(_mm_cmpeq_epi8(v, escape), _mm_or_si128(_mm_cmpeq_epi8(v, codeBytes),
+                                                               _mm_cmpeq_epi8(v, commandBytes))));
+      const int bits = maskOf(m);
+      if (bits != 0) {
+        i += __builtin_ctz(static_cast<unsigned>(bits));
+        break;
+      }
+      i += 16;
+    }
+#endif
+    if (i == end)
+      return {};
+    const unsigned c = *i;
+    if (c == '\\') {
+      if (end - i < 2 || i[1] == '\n' || i[1] <= 0x08)
+        return {};
+      i += 2;
+      continue;
+    }
+    if (c == '"') {
+      ++i;
+      return i != end && classOf(*i) > kBinary ? Quick{Quick::kDropped, i} : Quick{};
+    }
+    if (c == '\n' || c <= 0x08 || c == code || c == command)
+      return {};
+    ++i;
+  }
+}
+
 // Looks at a byte where a token begins, `at`, as findOpener() and dropForm() would, without the
 // Cursor, for a dropped form that ends on its line within the buffer: most strings and comments of
 // most code. `at` is a delimiter or a letter that may begin a string prefix. The general path
@@ -1324,7 +1403,20 @@ template <bool kGeneral>
           ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar))
         continue;
     }
+    if ((f->flags & kFormPart) == kPartRegex) {
+      // What measureRegex() looks at first: where no value may begin, the slash divides.
+      if (prefixed || at + 1 == end)
+        return {};
+      const unsigned second = at[1];
+      const uint8_t id = s.row->id;
+      if (second == '*' || (second == '/' && id != kLangPerl) ||
+          !valueMayBegin(placeOf(p, pending, lineLen, tokLen, lineStart), id))
+        continue;
+      return {};
+    }
     const unsigned char* i = at + 1;
+    if ((f->flags & kFormPart) == kPartNestingQuote)
+      return passNestingQuote(i, end, s.row->id == kLangRuby);
     if ((f->flags & kFormCharLiteral) != 0) {
       if (!prefixed && afterName)
         continue;
@@ -1554,6 +1646,23 @@ class PlainLines {
   void disable() {
     enabled_ = false;
   }
+  bool hasWordStarts() const {
+    return oneLetter_.count + firstOfTwo_.count != 0;
+  }
+  // An opener of one or two letters that stands as a word, the delimiter right after it (Perl's
+  // q{...}, qw(...), s/.../.../, tr[...][...]): a line stops at its first letter only where a word
+  // begins with it and the letters and a delimiter follow. The back quote stays a word byte, as in
+  // the plain table.
+  void addWordStart(std::string_view name) {
+    if (name.size() == 1) {
+      addLetter(oneLetter_, name[0]);
+    } else if (name.size() == 2) {
+      addLetter(firstOfTwo_, name[0]);
+      addLetter(secondOfTwo_, name[1]);
+    } else {
+      enabled_ = false;
+    }
+  }
 
   // The masks of 64 bytes from `base`, kept while the lines that begin in them are taken.
   struct Window {
@@ -1663,6 +1772,8 @@ class PlainLines {
       low |= static_cast<uint64_t>(b <= 0x20) << i;
     }
 #endif
+    if (oneLetter_.count + firstOfTwo_.count != 0)
+      stop |= wordStartStops(base, low);
     if (w.limit < 64)
       stop |= ~uint64_t{0} << w.limit;
     w.stop = stop;
@@ -1686,6 +1797,84 @@ class PlainLines {
       }
     }
     return -1;
+  }
+
+  // Letters looked for at once, for the openers that stand as words.
+  struct Letters {
+    int count = 0;
+    unsigned char bytes[4] = {};
+#if defined(__SSE2__)
+    __m128i repeated[4] = {};
+#endif
+  };
+  void addLetter(Letters& set, char letter) {
+    const auto b = static_cast<unsigned char>(letter);
+    for (int j = 0; j < set.count; ++j) {
+      if (set.bytes[j] == b)
+        return;
+    }
+    if (set.count == 4) {
+      enabled_ = false;
+      return;
+    }
+#if defined(__SSE2__)
+    set.repeated[set.count] = _mm_set1_epi8(static_cast<char>(b));
+#endif
+    set.bytes[set.count++] = b;
+  }
+#if defined(__SSE2__)
+  static uint64_t bitsOf(const Letters& set, const __m128i (&v)[4]) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i) {
+      __m128i m = _mm_setzero_si128();
+      for (int j = 0; j < set.count; ++j)
+        m = _mm_or_si128(m, _mm_cmpeq_epi8(v[i], set.repeated[j]));
+      bits |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(m))) << (16 * i);
+    }
+    return bits;
+  }
+#else
+  static uint64_t bitsOf(const Letters& set, const unsigned char* base) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 64; ++i) {
+      bool in = false;
+      for (int j = 0; j < set.count; ++j)
+        in = in || base[i] == set.bytes[j];
+      bits |= static_cast<uint64_t>(in) << i;
+    }
+    return bits;
+  }
+#endif
+
+  // The first letters, among the 64 bytes at `base`, of the openers that stand as words: where a
+  // word begins with one and a delimiter (neither a word byte nor one up to 0x20, as `low` holds
+  // them) follows its one or two letters. What lies past the window may be a delimiter; the byte
+  // before it may end no word.
+  [[gnu::noinline]] uint64_t wordStartStops(const unsigned char* base, uint64_t low) const {
+    uint64_t word = 0;
+#if defined(__SSE2__)
+    __m128i v[4];
+    for (int i = 0; i < 4; ++i) {
+      v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * i));
+      word |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(wordBytes(v[i])))) << (16 * i);
+    }
+    const auto& bytes = v;
+#else
+    for (int i = 0; i < 64; ++i)
+      word |= static_cast<uint64_t>(classOf(base[i]) == kWord) << i;
+    const unsigned char* const bytes = base;
+#endif
+    const uint64_t starts = word & ~(word << 1);
+    const uint64_t top = uint64_t{1} << 63;
+    const uint64_t delimiter = ~word & ~low;
+    uint64_t stops = 0;
+    if (oneLetter_.count != 0)
+      stops |= bitsOf(oneLetter_, bytes) & ((delimiter >> 1) | top);
+    if (firstOfTwo_.count != 0) {
+      stops |= bitsOf(firstOfTwo_, bytes) & ((bitsOf(secondOfTwo_, bytes) >> 1) | top) &
+               ((delimiter >> 2) | top | (top >> 1));
+    }
+    return starts & stops;
   }
 
   static constexpr int kMax = 8;
@@ -1717,6 +1906,9 @@ class PlainLines {
   unsigned char singleByte_[kMax] = {};
   unsigned char pairFirstByte_[kMax] = {};
   unsigned char pairSecondByte_[kMax] = {};
+  Letters oneLetter_;
+  Letters firstOfTwo_;
+  Letters secondOfTwo_;
   std::array<bool, 256> lineStart_{};
 };
 
@@ -1826,6 +2018,13 @@ PlainLines plainLinesOf(const LanguageRow* formsRow, bool doubleQuoted, bool sin
     while (open[i] != '\0' && (((open[i] | 0x20) >= 'a' && (open[i] | 0x20) <= 'z') ||
                                (f->level != 0 && f->minLevel == 0 && !fixed(i))))
       ++i;
+    if (open[i] == '\0' && (f->flags & kFormPart) == kPartPerlQuote) {
+      for (const std::string_view name : kPerlQuoteNames) {
+        if (static_cast<unsigned char>(name[0]) == open[0])
+          plain.addWordStart(name);
+      }
+      continue;
+    }
     if (open[i] == '\0') {
       plain.disable();
       return plain;
@@ -2260,7 +2459,8 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
     // whole lines after a line break, and the rest of a line after a comment or string. The loop
     // walks the buffer itself and leaves the first byte it does not take to read() again.
     if (plainRuns && (p == kLineBreak || resume) && k > kBinary && p > kBinary && q > kBinary &&
-        (!generic || (forms.kept.form == nullptr && !forms.quietAt(stream.positionAt(next - 1))))) {
+        (!generic ||
+         (forms.kept.form == nullptr && stream.positionAt(next - 1) >= forms.kept.quietUntil))) {
       resume = false;
       --next;
       if (k == kLineBreak)
@@ -2279,8 +2479,10 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
         const int atClass = static_cast<int>(e >> 8);
         const int atByte = static_cast<int>(e & 0xFFu);
         const int64_t atPos = stream.positionAt(at);
-        if ((atClass != kDelimiter && atClass != kWord) || forms.kept.form != nullptr ||
-            forms.quietAt(atPos))
+        // A word byte that goes on the pending word begins no token: the machine's to read (a
+        // back quote after a name where it is a word byte, a run that could not back over it).
+        if ((atClass != kDelimiter && atClass != kWord) || (atClass == kWord && p == kWord) ||
+            forms.kept.form != nullptr || forms.quietAt(atPos))
           return kMachine;
         if (!forms.opens[atByte])
           return kPlain;
@@ -2440,6 +2642,10 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
             currentKept = true;
             break;
           }
+          // A form that ends in a word byte (`...` in Perl) leaves a token beginning after it,
+          // where the window's masks see the rest of a word: they are taken afresh from there.
+          if (plain.hasWordStarts() && classAt(next[-1]) == kWord)
+            window = PlainLines::Window();
           continue;
         }
         // The line break: the pending token joins the line (dropped white space aside), and the

@@ -416,6 +416,28 @@ std::string randomSourceOfEveryRow(Random& random) {
   return s;
 }
 
+// Source-like bytes around the parts of the rows (regular expressions, quote-like operators,
+// here-documents, strings that hold code): their openers among the neighbours that decide whether
+// they open, a name before them, a delimiter after.
+std::string randomSourceAroundParts(Random& random) {
+  static const std::string kPieces[] = {
+      "q",        "qq",    "qw",     "m",  "s",    "tr",    "y",       "t",     "my",    "x",
+      "is",       "(",     ")",      "{",  "}",    "[",     "]",       "<",     ">",     "/",
+      "|",        ",",     ";",      "=",  "=>",   "->",    "-",       "::",    "$",     "@",
+      "%",        "%w",    "\\",     "'",  "\"",   "`",     "#",       "#{",    "${",    "$(",
+      "  ",       " ",     "\t",     "\n", "\n",   "<<EOF", "\nEOF\n", "<<'E'", "\nE\n", "\n=pod\n",
+      "\n=cut\n", "split", "return", "if", "\xE4", "\x01",  "9",       "*",     "?",     ":"};
+  const uint32_t count = 1 + random.below(random.below(8) == 0 ? 1500 : 150);
+  std::string s;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (random.below(15) == 0)
+      s.append(random.below(random.below(20) == 0 ? 3300 : 80), "a \t*/-\nqsy"[random.below(11)]);
+    else
+      s += kPieces[random.below(sizeof kPieces / sizeof kPieces[0])];
+  }
+  return s;
+}
+
 // Now and then the source is moved behind plain lines so that the end of the stream's first
 // buffer falls in its first bytes: the lexers then meet runs, openers and forms cut by a refill.
 std::string sometimesAcrossARefill(Random& random, std::string source) {
@@ -528,6 +550,44 @@ TEST(LexerDifferentialTest, PlainRunsGiveTheTokenMachinesLines) {
     const std::vector<Line> expected =
         lex(Lexer::kByTokens, settings, language, path, expectedResult);
     // Both ways of taking plain runs: the one of every processor, and this processor's best.
+    for (const Lexer lexer : {Lexer::kBaseline, Lexer::kShipped}) {
+      const std::vector<Line> got = lex(lexer, settings, language, path, gotResult);
+      ASSERT_EQ(gotResult, expectedResult) << "round " << round << ", language " << int{language};
+      expectSameLines(expected, got, round, language, settings, source);
+    }
+  }
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
+}
+
+// The rows with parts, on sources dense with them: the plain runs stop where a part may open and
+// give the token machine's lines.
+TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
+  std::string dir = ::testing::TempDir() + "fmat_lexdiff_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string path = dir + "/f";
+  std::vector<uint8_t> languages;
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+    bool parts = false;
+    for (const LexForm* f = row->forms; f != nullptr && f->kind != kFormEnd; ++f)
+      parts = parts || (f->flags & kFormPart) != 0;
+    if (parts)
+      languages.push_back(row->id);
+  }
+  ASSERT_FALSE(languages.empty());
+  Random random(20261218);
+  for (int round = 0; round < 3000 && !::testing::Test::HasFailure(); ++round) {
+    const std::string source = sometimesAcrossARefill(random, randomSourceAroundParts(random));
+    writeFile(path, source);
+    Settings settings;
+    settings.ignoreComments = random.below(4) != 0;
+    settings.ignoreStrings = random.below(4) != 0;
+    settings.compressWhiteSpace = random.below(3) != 0;
+    const uint8_t language = languages[random.below(static_cast<uint32_t>(languages.size()))];
+    int32_t expectedResult = 0;
+    int32_t gotResult = 0;
+    const std::vector<Line> expected =
+        lex(Lexer::kByTokens, settings, language, path, expectedResult);
     for (const Lexer lexer : {Lexer::kBaseline, Lexer::kShipped}) {
       const std::vector<Line> got = lex(lexer, settings, language, path, gotResult);
       ASSERT_EQ(gotResult, expectedResult) << "round " << round << ", language " << int{language};
