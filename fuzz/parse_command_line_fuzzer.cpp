@@ -29,14 +29,8 @@ bool sameOptions(const Settings& a, const Settings& b) {
          a.preprocessOnly == b.preprocessOnly;
 }
 
-void parseOnce(const std::string& text, bool pathsOnly) {
-  Settings settings;
-  settings.reset();
-  hookCalls = 0;
-  hookCode = 1;
-  const int32_t result = parseCommandLine(settings, text.c_str(), pathsOnly);
-
-  // The first error ends the parse, and the hook's result is what the parser returns.
+// The first error ends the parse, and the hook's result is what the parser returns.
+void checkResult(const Settings& settings, int32_t result) {
   FUZZ_CHECK(hookCalls <= 1);
   if (hookCalls == 1) {
     FUZZ_CHECK(result == hookCode);
@@ -45,6 +39,25 @@ void parseOnce(const std::string& text, bool pathsOnly) {
     FUZZ_CHECK(result == 0);
     FUZZ_CHECK(!settings.searchPaths.empty());
   }
+}
+
+// A window of no lines, a negative count or an unknown language never gets into the record.
+void checkOptions(const Settings& settings) {
+  FUZZ_CHECK(settings.matchLines >= 1);
+  FUZZ_CHECK(settings.reportLines >= 0);
+  FUZZ_CHECK(settings.forcedLanguage == kLangNone || languageRow(settings.forcedLanguage));
+  FUZZ_CHECK(settings.filterLanguage == kLangNone || languageRow(settings.filterLanguage));
+  FUZZ_CHECK(settings.reportStyle <= kStyleFull);
+}
+
+void parseOnce(const std::string& text, bool pathsOnly) {
+  Settings settings;
+  settings.reset();
+  hookCalls = 0;
+  hookCode = 1;
+  const int32_t result = parseCommandLine(settings, text.c_str(), pathsOnly);
+
+  checkResult(settings, result);
   for (const std::string& path : settings.searchPaths)
     FUZZ_CHECK(path.size() <= text.size());
 
@@ -57,12 +70,7 @@ void parseOnce(const std::string& text, bool pathsOnly) {
                hookCode == kParseBadSearchPath);
     return;
   }
-  // A window of no lines, a negative count or an unknown language never gets into the record.
-  FUZZ_CHECK(settings.matchLines >= 1);
-  FUZZ_CHECK(settings.reportLines >= 0);
-  FUZZ_CHECK(settings.forcedLanguage == kLangNone || languageRow(settings.forcedLanguage));
-  FUZZ_CHECK(settings.filterLanguage == kLangNone || languageRow(settings.filterLanguage));
-  FUZZ_CHECK(settings.reportStyle <= kStyleFull);
+  checkOptions(settings);
 }
 
 // The console's form: the input cut at its zero bytes into arguments, each one token.
@@ -77,19 +85,8 @@ void parseArgumentsOnce(const std::string& data) {
   hookCalls = 0;
   hookCode = 1;
   const int32_t result = parseArguments(settings, arguments);
-  FUZZ_CHECK(hookCalls <= 1);
-  if (hookCalls == 1) {
-    FUZZ_CHECK(result == hookCode);
-    FUZZ_CHECK(result <= kParseListLanguages && result >= kParseUnknownOption);
-  } else {
-    FUZZ_CHECK(result == 0);
-    FUZZ_CHECK(!settings.searchPaths.empty());
-  }
-  FUZZ_CHECK(settings.matchLines >= 1);
-  FUZZ_CHECK(settings.reportLines >= 0);
-  FUZZ_CHECK(settings.forcedLanguage == kLangNone || languageRow(settings.forcedLanguage));
-  FUZZ_CHECK(settings.filterLanguage == kLangNone || languageRow(settings.filterLanguage));
-  FUZZ_CHECK(settings.reportStyle <= kStyleFull);
+  checkResult(settings, result);
+  checkOptions(settings);
 }
 
 }  // namespace
