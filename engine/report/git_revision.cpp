@@ -214,7 +214,11 @@ bool GitRevision::writeTree(const std::string& folder, bool recurse, bool skipIg
 
 bool GitRevision::changedLines(ChangedLines& changed, std::string& error) {
   const GitLibrary& g = git();
-  git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+  // Set as libgit2's initialiser macros set them; the macros leave fields out, which clang's
+  // -Wmissing-field-initializers rejects.
+  git_diff_options options{};
+  options.version = GIT_DIFF_OPTIONS_VERSION;
+  options.ignore_submodules = GIT_SUBMODULE_IGNORE_UNSPECIFIED;
   options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS |
                   GIT_DIFF_SHOW_UNTRACKED_CONTENT;
   options.context_lines = 0;
@@ -223,7 +227,8 @@ bool GitRevision::changedLines(ChangedLines& changed, std::string& error) {
   if (code == 0) {
     // A file moved, even one git does not track yet, is the old file in a new place: only the
     // lines changed in the move count.
-    git_diff_find_options find = GIT_DIFF_FIND_OPTIONS_INIT;
+    git_diff_find_options find{};
+    find.version = GIT_DIFF_FIND_OPTIONS_VERSION;
     find.flags = GIT_DIFF_FIND_RENAMES | GIT_DIFF_FIND_FOR_UNTRACKED;
     code = g.git_diff_find_similar(diff, &find);
   }
