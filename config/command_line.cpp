@@ -361,6 +361,23 @@ bool applyLanguages(Settings& s, const std::string& value) {
   return true;
 }
 
+// EXT:LANG, the extension with or without its dot; a later one for the same extension wins.
+bool applyMap(Settings& s, const std::string& value) {
+  const size_t colon = value.find(':');
+  if (colon == std::string::npos)
+    return false;
+  std::string extension = value.substr(value[0] == '.' ? 1 : 0, colon - (value[0] == '.' ? 1 : 0));
+  const uint8_t id = languageByName(value.substr(colon + 1));
+  // A path's extension never holds a dot or a separator, so such a key could match nothing.
+  if (extension.empty() || extension.find_first_of("./\\?") != std::string::npos || id == kLangNone)
+    return false;
+  for (char& c : extension)
+    c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  std::erase_if(s.extensionMap, [&](const auto& entry) { return entry.first == extension; });
+  s.extensionMap.emplace_back(std::move(extension), id);
+  return true;
+}
+
 // The file is read by the program before the command line (which then wins over it); here the
 // option only has to be known, and its value kept.
 bool applyConfig(Settings& s, const std::string& value) {
@@ -395,6 +412,8 @@ const LongOption kLongOptions[] = {
     {"languages", "design|all|NAME,...",
      "design, all, or names from the Languages list, joined by commas", applyLanguages,
      "Languages to search: design (the six, default), all, or those named"},
+    {"map", "EXT:LANG", "an extension, a colon and a name from the Languages list", applyMap,
+     "Read files of extension EXT as language LANG (repeatable)"},
     {"baseline-from", "REV", "a git revision", applyBaselineFrom,
      "Leave out the groups the same search finds in git revision REV"},
     {"changed-since", "REV", "a git revision", applyChangedSince,

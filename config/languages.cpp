@@ -192,58 +192,644 @@ constexpr LexForm kObjCForms[] = {
     {kFormString, "'", "'", kB, 0, 0},    {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 
+// The languages that follow are written with these.
+constexpr uint16_t kD = kFormDoubled;
+constexpr uint16_t kW = kFormWordStart;
+constexpr uint16_t kAtLineStart = kFormLineStart;
+constexpr uint16_t kNoDollar = kFormNotAfterDollar;
+
+constexpr LexForm comment(const char* open, const char* close = "", uint16_t flags = 0,
+                          char level = 0, uint8_t minLevel = 0) {
+  return {kFormComment, open, close, flags, level, minLevel};
+}
+constexpr LexForm str(const char* open, const char* close, uint16_t flags = 0, char level = 0,
+                      uint8_t minLevel = 0) {
+  return {kFormString, open, close, flags, level, minLevel};
+}
+// A character literal in quotes, which a quote after a name ('a type variable, x') is not.
+constexpr LexForm chr(uint16_t flags = kB) {
+  return {kFormString, "'", "'", static_cast<uint16_t>(flags | kFormCharLiteral), 0, 0};
+}
+// A backslash and the byte after it, outside quotes: TeX's \%, Lisp's #\" and make's \#.
+constexpr LexForm kEscape = {kFormText, "\\", "", kPartEscape, 0, 0};
+constexpr LexForm kEnd = {kFormEnd, nullptr, nullptr, 0, 0, 0};
+
+// Slash comments and C's strings with escapes.
+constexpr LexForm kCLikeForms[] = {
+    comment("//"), comment("/*", "*/", kL), str("\"", "\"", kB), str("'", "'", kB), kEnd,
+};
+constexpr LexForm kSlashDoubleQuoteForms[] = {
+    comment("//"),
+    comment("/*", "*/", kL),
+    str("\"", "\"", kB),
+    kEnd,
+};
+constexpr LexForm kSlashLineForms[] = {comment("//"), str("\"", "\"", kB), kEnd};
+constexpr LexForm kSlashNestingForms[] = {comment("//"), comment("/*", "*/", kL | kN), kEnd};
+constexpr LexForm kHashDoubleQuoteForms[] = {comment("#"), str("\"", "\"", kB), kEnd};
+// Where # stands inside words and values (a#b, #fff) and only opens a comment before a word.
+constexpr LexForm kHashWordForms[] = {
+    comment("#", "", kW),
+    str("\"", "\"", kB),
+    str("'", "'"),
+    kEnd,
+};
+constexpr LexForm kPythonLikeForms[] = {
+    comment("#"),      str("'''", "'''", kB | kL), str("\"\"\"", "\"\"\"", kB | kL),
+    str("'", "'", kB), str("\"", "\"", kB),        kEnd,
+};
+constexpr LexForm kLispForms[] = {
+    comment(";"), comment("#|", "|#", kL | kN), str("\"", "\"", kB | kL), kEscape, kEnd,
+};
+constexpr LexForm kSemicolonForms[] = {comment(";"), str("\"", "\"", kB | kL), kEnd};
+constexpr LexForm kHaskellLikeForms[] = {
+    comment("{-", "-}", kL | kN), comment("--"), str("\"\"\"", "\"\"\"", kL),
+    str("\"", "\"", kB),          chr(),         kEnd,
+};
+constexpr LexForm kHiveForms[] = {
+    comment("--"), comment("/*", "*/", kL), str("'", "'", kB | kL), str("\"", "\"", kB | kL), kEnd,
+};
+// Templates: the markup's own comments and the template's.
+constexpr LexForm kHashBraceForms[] = {
+    comment("{#", "#}", kL),
+    comment("<!--", "-->", kL),
+    kEnd,
+};
+constexpr LexForm kPercentHashForms[] = {
+    comment("<%#", "%>", kL),
+    comment("<!--", "-->", kL),
+    kEnd,
+};
+constexpr LexForm kLuaLikeForms[] = {
+    comment("--[=[", "]=]", kL, '='),
+    comment("--"),
+    str("[=[", "]=]", kL, '='),
+    str("'", "'", kB),
+    str("\"", "\"", kB),
+    str("`", "`", kB),
+    kEnd,
+};
+
+constexpr LexForm kMakeForms[] = {comment("#"), kEscape, kEnd};
+constexpr LexForm kDockerfileForms[] = {
+    comment("#", "", kW),
+    str("\"", "\"", kB),
+    str("'", "'"),
+    kEnd,
+};
+constexpr LexForm kCmakeForms[] = {
+    comment("#[=[", "]=]", kL, '='), comment("#"), str("[=[", "]=]", kL, '='),
+    str("\"", "\"", kB | kL),        kEnd,
+};
+constexpr LexForm kMesonForms[] = {
+    comment("#"),
+    str("'''", "'''", kL),
+    str("'", "'", kB),
+    kEnd,
+};
+constexpr LexForm kNixForms[] = {
+    comment("#"), comment("/*", "*/", kL), str("''", "''", kL), str("\"", "\"", kB | kL), kEnd,
+};
+// A plain scalar may hold quotes (it's): only a quote before a value opens a string.
+constexpr LexForm kYamlForms[] = {
+    comment("#", "", kW),
+    str("\"", "\"", kB | kW),
+    str("'", "'", kD | kW),
+    kEnd,
+};
+constexpr LexForm kTomlForms[] = {
+    comment("#"),          str("\"\"\"", "\"\"\"", kB | kL),
+    str("'''", "'''", kL), str("\"", "\"", kB),
+    str("'", "'"),         kEnd,
+};
+constexpr LexForm kIniForms[] = {comment(";", "", kW), comment("#", "", kW), kEnd};
+constexpr LexForm kPropertiesForms[] = {comment("#", "", kW), comment("!", "", kW), kEnd};
+constexpr LexForm kJsonForms[] = {str("\"", "\"", kB), kEnd};
+constexpr LexForm kHclForms[] = {
+    comment("#"),
+    comment("//"),
+    comment("/*", "*/", kL),
+    {kFormText, "<<", "", kPartHereDoc, 0, 0},
+    str("\"", "\"", kB),
+    kEnd,
+};
+constexpr LexForm kPuppetForms[] = {
+    comment("#"), comment("/*", "*/", kL), str("\"", "\"", kB | kL), str("'", "'", kB | kL), kEnd,
+};
+constexpr LexForm kCueForms[] = {
+    comment("//"), str("\"\"\"", "\"\"\"", kB | kL), str("\"", "\"", kB), str("'", "'", kB), kEnd,
+};
+constexpr LexForm kBicepForms[] = {
+    comment("//"), comment("/*", "*/", kL), str("'''", "'''", kL), str("'", "'", kB), kEnd,
+};
+constexpr LexForm kJsonnetForms[] = {
+    comment("//"),
+    comment("#"),
+    comment("/*", "*/", kL),
+    str("|||", "|||", kL),
+    str("\"", "\"", kB),
+    str("'", "'", kB),
+    kEnd,
+};
+constexpr LexForm kDhallForms[] = {
+    comment("{-", "-}", kL | kN), comment("--"), str("''", "''", kL), str("\"", "\"", kB), kEnd,
+};
+constexpr LexForm kThriftForms[] = {
+    comment("//"),       comment("#"),      comment("/*", "*/", kL),
+    str("\"", "\"", kB), str("'", "'", kB), kEnd,
+};
+constexpr LexForm kGraphqlForms[] = {
+    comment("#"),
+    str("\"\"\"", "\"\"\"", kB | kL),
+    str("\"", "\"", kB),
+    kEnd,
+};
+constexpr LexForm kSmithyForms[] = {
+    comment("//"),
+    str("\"\"\"", "\"\"\"", kB | kL),
+    str("\"", "\"", kB),
+    kEnd,
+};
+constexpr LexForm kPowerQueryForms[] = {
+    comment("//"),
+    comment("/*", "*/", kL),
+    str("\"", "\"", kD),
+    kEnd,
+};
+// \\ starts a line of a multi-line string.
+constexpr LexForm kZigForms[] = {comment("//"), str("\\\\", ""), str("\"", "\"", kB), chr(), kEnd};
+constexpr LexForm kOdinForms[] = {
+    comment("//"), comment("/*", "*/", kL | kN), str("\"", "\"", kB), str("`", "`", kL), chr(),
+    kEnd,
+};
+constexpr LexForm kVForms[] = {
+    comment("//"),     comment("/*", "*/", kL | kN),
+    str("'", "'", kB), str("\"", "\"", kB),
+    str("`", "`", kB), kEnd,
+};
+constexpr LexForm kNimForms[] = {
+    comment("#[", "]#", kL | kN), comment("#"), str("\"\"\"", "\"\"\"", kL),
+    str("\"", "\"", kB),          chr(),        kEnd,
+};
+constexpr LexForm kCrystalForms[] = {comment("#"), str("\"", "\"", kB | kL), chr(), kEnd};
+constexpr LexForm kDForms[] = {
+    comment("//"),
+    comment("/*", "*/", kL),
+    comment("/+", "+/", kL | kN),
+    str("\"", "\"", kB | kL),
+    str("`", "`", kL),
+    chr(),
+    kEnd,
+};
+constexpr LexForm kHareForms[] = {
+    comment("//"), str("\"", "\"", kB), str("`", "`", kL), chr(), kEnd,
+};
+constexpr LexForm kCarbonForms[] = {
+    comment("//"), str("'''", "'''", kL), str("\"", "\"", kB), chr(), kEnd,
+};
+constexpr LexForm kGleamForms[] = {comment("//"), str("\"", "\"", kB | kL), kEnd};
+constexpr LexForm kRocForms[] = {
+    comment("#"), str("\"\"\"", "\"\"\"", kB | kL), str("\"", "\"", kB), chr(), kEnd,
+};
+constexpr LexForm kPonyForms[] = {
+    comment("//"),
+    comment("/*", "*/", kL | kN),
+    str("\"\"\"", "\"\"\"", kL),
+    str("\"", "\"", kB),
+    chr(),
+    kEnd,
+};
+constexpr LexForm kChapelForms[] = {
+    comment("//"),
+    comment("/*", "*/", kL | kN),
+    str("\"\"\"", "\"\"\"", kL),
+    str("'''", "'''", kL),
+    str("\"", "\"", kB),
+    str("'", "'", kB),
+    kEnd,
+};
+constexpr LexForm kHaxeForms[] = {
+    comment("//"), comment("/*", "*/", kL), str("\"", "\"", kB | kL), str("'", "'", kB | kL), kEnd,
+};
+constexpr LexForm kValaForms[] = {
+    comment("//"),       comment("/*", "*/", kL), str("\"\"\"", "\"\"\"", kL),
+    str("\"", "\"", kB), str("'", "'", kB),       kEnd,
+};
+constexpr LexForm kBallerinaForms[] = {
+    comment("//"),
+    str("\"", "\"", kB),
+    str("`", "`", kL),
+    kEnd,
+};
+constexpr LexForm kGroovyForms[] = {
+    comment("//"),
+    comment("/*", "*/", kL),
+    str("\"\"\"", "\"\"\"", kB | kL),
+    str("'''", "'''", kB | kL),
+    str("\"", "\"", kB),
+    str("'", "'", kB),
+    kEnd,
+};
+constexpr LexForm kCeylonForms[] = {
+    comment("//"),
+    comment("/*", "*/", kL | kN),
+    str("\"\"\"", "\"\"\"", kL),
+    str("\"", "\"", kB | kL),
+    chr(),
+    kEnd,
+};
+constexpr LexForm kXtendForms[] = {
+    comment("//"),          comment("/*", "*/", kL),
+    str("'''", "'''", kL),  str("\"", "\"", kB | kL),
+    str("'", "'", kB | kL), kEnd,
+};
+constexpr LexForm kSquirrelForms[] = {
+    comment("//"),
+    comment("#"),
+    comment("/*", "*/", kL),
+    str("@\"", "\"", kD | kL),
+    str("\"", "\"", kB),
+    str("'", "'", kB),
+    kEnd,
+};
+constexpr LexForm kIoForms[] = {
+    comment("//"),       comment("#"), comment("/*", "*/", kL), str("\"\"\"", "\"\"\"", kL),
+    str("\"", "\"", kB), kEnd,
+};
+// Fortran, Ada, VHDL, Rexx and the SQL dialects ignore case, as Delphi and VB do.
+constexpr LexForm kAdaForms[] = {comment("--"), str("\"", "\"", kD), chr(0), kEnd};
+constexpr LexForm kFortranForms[] = {
+    comment("!"),
+    str("\"", "\"", kD),
+    str("'", "'", kD),
+    kEnd,
+};
+constexpr LexForm kJuliaForms[] = {
+    comment("#=", "=#", kL | kN),
+    comment("#"),
+    str("\"\"\"", "\"\"\"", kB | kL),
+    str("\"", "\"", kB | kL),
+    str("`", "`", kB | kL),
+    chr(),
+    kEnd,
+};
+constexpr LexForm kOcamlForms[] = {
+    comment("(*", "*)", kL | kN), str("{|", "|}", kL), str("\"", "\"", kB | kL), chr(), kEnd,
+};
+constexpr LexForm kFsharpForms[] = {
+    comment("//"),
+    comment("(*", "*)", kL | kN),
+    str("\"\"\"", "\"\"\"", kL),
+    str("@\"", "\"", kD | kL),
+    str("\"", "\"", kB | kL),
+    chr(),
+    kEnd,
+};
+constexpr LexForm kSmlForms[] = {comment("(*", "*)", kL | kN), str("\"", "\"", kB | kL), kEnd};
+constexpr LexForm kReasonForms[] = {
+    comment("//"), comment("/*", "*/", kL), str("\"", "\"", kB | kL), str("`", "`", kL), chr(),
+    kEnd,
+};
+constexpr LexForm kElmForms[] = {
+    comment("{-", "-}", kL | kN), comment("--"), str("\"\"\"", "\"\"\"", kB | kL),
+    str("\"", "\"", kB),          chr(),         kEnd,
+};
+constexpr LexForm kLeanForms[] = {
+    comment("/-", "-/", kL | kN), comment("--"), str("\"", "\"", kB), chr(), kEnd,
+};
+constexpr LexForm kFutharkForms[] = {comment("--"), str("\"", "\"", kB), chr(), kEnd};
+constexpr LexForm kLfeForms[] = {
+    comment(";"), comment("#|", "|#", kL), str("\"", "\"", kB | kL), kEscape, kEnd,
+};
+// `...` and ``...``: a long string closes with as many backquotes as opened it.
+constexpr LexForm kJanetForms[] = {
+    comment("#"),
+    str("\"", "\"", kB | kL),
+    str("`", "`", kL, '`', 1),
+    kEnd,
+};
+// $% and $" are characters.
+constexpr LexForm kErlangForms[] = {
+    comment("%", "", kNoDollar),
+    str("\"", "\"", kB | kL | kNoDollar),
+    str("'", "'", kB | kNoDollar),
+    kEnd,
+};
+constexpr LexForm kElixirForms[] = {
+    comment("#"),
+    str("\"\"\"", "\"\"\"", kB | kL),
+    str("'''", "'''", kB | kL),
+    str("\"", "\"", kB | kL),
+    str("'", "'", kB | kL),
+    kEnd,
+};
+// "..." is a comment, '...' a string; $' and $" are characters.
+constexpr LexForm kSmalltalkForms[] = {
+    comment("\"", "\"", kL | kNoDollar),
+    str("'", "'", kD | kL | kNoDollar),
+    kEnd,
+};
+constexpr LexForm kApplescriptForms[] = {
+    comment("(*", "*)", kL | kN), comment("--"), comment("#"), str("\"", "\"", kB), kEnd,
+};
+constexpr LexForm kRexxForms[] = {
+    comment("/*", "*/", kL | kN), comment("--"), str("\"", "\"", kD), str("'", "'", kD), kEnd,
+};
+constexpr LexForm kAssemblyForms[] = {
+    comment(";"), str("\"", "\""), str("'", "'"), str("`", "`", kB), kEnd,
+};
+constexpr LexForm kLlvmForms[] = {comment(";"), str("\"", "\""), kEnd};
+constexpr LexForm kWatForms[] = {
+    comment(";;"),
+    comment("(;", ";)", kL | kN),
+    str("\"", "\"", kB),
+    kEnd,
+};
+constexpr LexForm kVhdlForms[] = {
+    comment("--"), comment("/*", "*/", kL), str("\"", "\"", kD), chr(0), kEnd,
+};
+constexpr LexForm kTexForms[] = {kEscape, comment("%"), kEnd};
+constexpr LexForm kAsciidocForms[] = {
+    comment("////", "////", kL | kAtLineStart),
+    comment("//", "", kAtLineStart),
+    kEnd,
+};
+// # and a blank at a line start; #+KEYWORD lines are no comments.
+constexpr LexForm kLineStartHashForms[] = {comment("#", "", kAtLineStart), kEnd};
+constexpr LexForm kPoForms[] = {comment("#"), str("\"", "\"", kB), kEnd};
+constexpr LexForm kHandlebarsForms[] = {
+    comment("{{!--", "--}}", kL),
+    comment("{{!", "}}", kL),
+    comment("<!--", "-->", kL),
+    kEnd,
+};
+constexpr LexForm kMustacheForms[] = {comment("{{!", "}}", kL), comment("<!--", "-->", kL), kEnd};
+constexpr LexForm kRazorForms[] = {comment("@*", "*@", kL), comment("<!--", "-->", kL), kEnd};
+constexpr LexForm kFreemarkerForms[] = {
+    comment("<#--", "-->", kL),
+    comment("<!--", "-->", kL),
+    kEnd,
+};
+constexpr LexForm kMoonscriptForms[] = {
+    comment("--"),
+    str("\"", "\"", kB | kL),
+    str("'", "'", kB | kL),
+    kEnd,
+};
+constexpr LexForm kShellLikeForms[] = {
+    comment("#", "", kW), kEscape, str("'", "'", kL), str("\"", "\"", kB | kL), kEnd,
+};
+constexpr LexForm kNushellForms[] = {
+    comment("#", "", kW), str("\"", "\"", kB), str("'", "'"), str("`", "`"), kEnd,
+};
+// A here-string runs from @" or @' to the same quote and @; a # inside a word is part of it.
+constexpr LexForm kPowershellForms[] = {
+    comment("<#", "#>", kL),
+    comment("#", "", kW),
+    str("@\"", "\"@", kL),
+    str("@'", "'@", kL),
+    str("\"", "\"", kD | kL),
+    str("'", "'", kD | kL),
+    kEnd,
+};
+constexpr LexForm kGnuplotForms[] = {
+    comment("#"),
+    str("\"", "\"", kB),
+    str("'", "'", kD),
+    kEnd,
+};
+constexpr LexForm kAplForms[] = {comment("\xE2\x8D\x9D"), str("'", "'", kD), kEnd};
+constexpr LexForm kStanForms[] = {
+    comment("//"), comment("#"), comment("/*", "*/", kL), str("\"", "\"", kB), kEnd,
+};
+constexpr LexForm kRonForms[] = {
+    comment("//"),
+    comment("/*", "*/", kL | kN),
+    str("r#\"", "\"#", kL, '#'),
+    str("\"", "\"", kB | kL),
+    chr(),
+    kEnd,
+};
+constexpr LexForm kWolframForms[] = {comment("(*", "*)", kL | kN), str("\"", "\"", kB | kL), kEnd};
+constexpr LexForm kCoffeeForms[] = {
+    comment("###", "###", kL),
+    comment("#"),
+    str("\"\"\"", "\"\"\"", kB | kL),
+    str("'''", "'''", kB | kL),
+    str("\"", "\"", kB | kL),
+    str("'", "'", kB | kL),
+    kEnd,
+};
+constexpr LexForm kAwkForms[] = {comment("#"), str("\"", "\"", kB), kEnd};
+
+// A language beyond the six that counts as itself, read by its forms.
+constexpr LanguageRow lang(uint8_t id, const char* name, const char* optionName,
+                           const char* extensions, const char* fileNames, const LexForm* forms,
+                           bool foldCase = false, const char* stringPrefixes = nullptr) {
+  return {id, name,     extensions,  fileNames,      optionName, nullptr,
+          id, foldCase, kRulesForms, stringPrefixes, forms};
+}
+
 }  // namespace
 
-// Every list of languages the programs show follows this order: the design's six first.
+// Every list of languages the programs show follows this order: the design's six first. A new
+// language takes the next free identifier and goes above the last row, so that the lists keep
+// ending as they did.
 const LanguageRow languageTable[] = {
-    {kLangCpp, "C++", "?C?CPP?CXX?CC?HPP?H?", "c++", "?HH?HXX?H++?INL?IPP?TCC?", kLangCpp, false,
-     kRulesDesign, nullptr, kCFormsDesign},
-    {kLangCSharp, "C#", "?CS?", "c#", nullptr, kLangCSharp, false, kRulesDesign, nullptr,
+    {kLangCpp, "C++", "?C?CPP?CXX?CC?HPP?H?", nullptr, "c++", "?HH?HXX?H++?INL?IPP?TCC?", kLangCpp,
+     false, kRulesDesign, nullptr, kCFormsDesign},
+    {kLangCSharp, "C#", "?CS?", nullptr, "c#", nullptr, kLangCSharp, false, kRulesDesign, nullptr,
      kCFormsDesign},
-    {kLangDelphi, "Delphi", "?PAS?DPR?DPK?INC?", "delphi", nullptr, kLangDelphi, true, kRulesDesign,
-     nullptr, kDelphiForms},
-    {kLangJava, "Java", "?JAVA?JAD?JSL?", "java", nullptr, kLangJava, false, kRulesDesign, nullptr,
-     kCFormsDesign},
-    {kLangText, "Plain Text", "?TXT?", "text", "?MD?RST?", kLangText, false, kRulesDesign, nullptr,
-     kNoForms},
-    {kLangVb, "VB", "?BAS?VBS?VB?CLS?FRM?", "vb", nullptr, kLangVb, true, kRulesDesign, nullptr,
-     kVbForms},
-    {kLangPython, "Python", "?PY?PYI?", "python", nullptr, kLangPython, false, kRulesForms,
+    {kLangDelphi, "Delphi", "?PAS?DPR?DPK?INC?", nullptr, "delphi", nullptr, kLangDelphi, true,
+     kRulesDesign, nullptr, kDelphiForms},
+    {kLangJava, "Java", "?JAVA?JAD?JSL?", nullptr, "java", nullptr, kLangJava, false, kRulesDesign,
+     nullptr, kCFormsDesign},
+    {kLangText, "Plain Text", "?TXT?", nullptr, "text", "?MD?RST?", kLangText, false, kRulesDesign,
+     nullptr, kNoForms},
+    {kLangVb, "VB", "?BAS?VBS?VB?CLS?FRM?", nullptr, "vb", nullptr, kLangVb, true, kRulesDesign,
+     nullptr, kVbForms},
+    {kLangPython, "Python", "?PY?PYI?", nullptr, "python", nullptr, kLangPython, false, kRulesForms,
      "?R?U?B?F?BR?RB?FR?RF?", kPythonForms},
-    {kLangJavaScript, "JavaScript", "?JS?MJS?CJS?JSX?", "javascript", nullptr, kLangJavaScript,
-     false, kRulesForms, nullptr, kJsForms},
-    {kLangTypeScript, "TypeScript", "?TS?TSX?MTS?CTS?", "typescript", nullptr, kLangTypeScript,
-     false, kRulesForms, nullptr, kJsForms},
-    {kLangGo, "Go", "?GO?", "go", nullptr, kLangGo, false, kRulesForms, nullptr, kGoForms},
-    {kLangRust, "Rust", "?RS?", "rust", nullptr, kLangRust, false, kRulesForms, "?B?", kRustForms},
-    {kLangKotlin, "Kotlin", "?KT?KTS?", "kotlin", nullptr, kLangKotlin, false, kRulesForms, nullptr,
-     kKotlinForms},
-    {kLangSwift, "Swift", "?SWIFT?", "swift", nullptr, kLangSwift, false, kRulesForms, nullptr,
-     kSwiftForms},
-    {kLangScala, "Scala", "?SCALA?SC?", "scala", nullptr, kLangScala, false, kRulesForms, nullptr,
-     kScalaForms},
-    {kLangPhp, "PHP", "?PHP?", "php", nullptr, kLangPhp, false, kRulesForms, nullptr, kPhpForms},
-    {kLangRuby, "Ruby", "?RB?RAKE?GEMSPEC?", "ruby", nullptr, kLangRuby, false, kRulesForms,
-     nullptr, kRubyForms},
-    {kLangShell, "Shell", "?SH?BASH?ZSH?", "shell", nullptr, kLangShell, false, kRulesForms,
-     nullptr, kShellForms},
-    {kLangPerl, "Perl", "?PL?PM?T?", "perl", nullptr, kLangPerl, false, kRulesForms, nullptr,
-     kPerlForms},
-    {kLangLua, "Lua", "?LUA?", "lua", nullptr, kLangLua, false, kRulesForms, nullptr, kLuaForms},
-    {kLangSql, "SQL", "?SQL?", "sql", nullptr, kLangSql, true, kRulesForms, nullptr, kSqlForms},
-    {kLangHaskell, "Haskell", "?HS?", "haskell", nullptr, kLangHaskell, false, kRulesForms, nullptr,
-     kHaskellForms},
-    {kLangDart, "Dart", "?DART?", "dart", nullptr, kLangDart, false, kRulesForms, nullptr,
+    {kLangJavaScript, "JavaScript", "?JS?MJS?CJS?JSX?", nullptr, "javascript", nullptr,
+     kLangJavaScript, false, kRulesForms, nullptr, kJsForms},
+    {kLangTypeScript, "TypeScript", "?TS?TSX?MTS?CTS?", nullptr, "typescript", nullptr,
+     kLangTypeScript, false, kRulesForms, nullptr, kJsForms},
+    {kLangGo, "Go", "?GO?", nullptr, "go", nullptr, kLangGo, false, kRulesForms, nullptr, kGoForms},
+    {kLangRust, "Rust", "?RS?", nullptr, "rust", nullptr, kLangRust, false, kRulesForms, "?B?",
+     kRustForms},
+    {kLangKotlin, "Kotlin", "?KT?KTS?", nullptr, "kotlin", nullptr, kLangKotlin, false, kRulesForms,
+     nullptr, kKotlinForms},
+    {kLangSwift, "Swift", "?SWIFT?", nullptr, "swift", nullptr, kLangSwift, false, kRulesForms,
+     nullptr, kSwiftForms},
+    {kLangScala, "Scala", "?SCALA?SC?", nullptr, "scala", nullptr, kLangScala, false, kRulesForms,
+     nullptr, kScalaForms},
+    {kLangPhp, "PHP", "?PHP?", nullptr, "php", nullptr, kLangPhp, false, kRulesForms, nullptr,
+     kPhpForms},
+    {kLangRuby, "Ruby", "?RB?RAKE?GEMSPEC?",
+     "?Rakefile?Gemfile?Guardfile?Capfile?Vagrantfile?Podfile?Brewfile?", "ruby", nullptr,
+     kLangRuby, false, kRulesForms, nullptr, kRubyForms},
+    {kLangShell, "Shell", "?SH?BASH?ZSH?", nullptr, "shell", nullptr, kLangShell, false,
+     kRulesForms, nullptr, kShellForms},
+    {kLangPerl, "Perl", "?PL?PM?T?", nullptr, "perl", nullptr, kLangPerl, false, kRulesForms,
+     nullptr, kPerlForms},
+    {kLangLua, "Lua", "?LUA?", nullptr, "lua", nullptr, kLangLua, false, kRulesForms, nullptr,
+     kLuaForms},
+    {kLangSql, "SQL", "?SQL?", nullptr, "sql", nullptr, kLangSql, true, kRulesForms, nullptr,
+     kSqlForms},
+    {kLangHaskell, "Haskell", "?HS?", nullptr, "haskell", nullptr, kLangHaskell, false, kRulesForms,
+     nullptr, kHaskellForms},
+    {kLangDart, "Dart", "?DART?", nullptr, "dart", nullptr, kLangDart, false, kRulesForms, nullptr,
      kDartForms},
-    {kLangR, "R", "?R?", "r", nullptr, kLangR, false, kRulesForms, nullptr, kRForms},
-    {kLangCss, "CSS", "?CSS?", "css", nullptr, kLangCss, false, kRulesForms, nullptr, kCssForms},
-    {kLangCssLineComments, "CSS", "?SCSS?LESS?", nullptr, nullptr, kLangCss, false, kRulesForms,
-     nullptr, kCssLineCommentForms},
-    {kLangHtml, "HTML", "?HTML?HTM?XHTML?XML?SVG?VUE?", "html", nullptr, kLangHtml, false,
+    {kLangR, "R", "?R?", nullptr, "r", nullptr, kLangR, false, kRulesForms, nullptr, kRForms},
+    {kLangCss, "CSS", "?CSS?", nullptr, "css", nullptr, kLangCss, false, kRulesForms, nullptr,
+     kCssForms},
+    {kLangCssLineComments, "CSS", "?SCSS?LESS?", nullptr, nullptr, nullptr, kLangCss, false,
+     kRulesForms, nullptr, kCssLineCommentForms},
+    {kLangHtml, "HTML", "?HTML?HTM?XHTML?XML?SVG?VUE?", nullptr, "html", nullptr, kLangHtml, false,
      kRulesForms, nullptr, kHtmlForms},
-    {kLangObjC, "Objective-C", "?M?MM?", "objc", nullptr, kLangObjC, false, kRulesForms, nullptr,
-     kObjCForms},
-    {kLangNone, "Unknown", "", nullptr, nullptr, kLangNone, false, kRulesDesign, nullptr, kNoForms},
+    lang(37, "Makefile", "make", "?MK?MAK?MAKE?", "?Makefile?GNUmakefile?makefile?", kMakeForms),
+    lang(38, "Dockerfile", "dockerfile", "?DOCKERFILE?", "?Dockerfile?Containerfile?",
+         kDockerfileForms),
+    lang(39, "CMake", "cmake", "?CMAKE?", "?CMakeLists.txt?", kCmakeForms),
+    lang(40, "Meson", "meson", "", "?meson.build?meson_options.txt?meson.options?", kMesonForms),
+    lang(41, "Just", "just", "?JUST?", "?justfile?Justfile?.justfile?", kHashWordForms),
+    lang(42, "Starlark", "starlark", "?BZL?STAR?BAZEL?", "?BUILD?WORKSPACE?Tiltfile?",
+         kPythonLikeForms, false, "?R?B?BR?RB?"),
+    lang(43, "Nix", "nix", "?NIX?", nullptr, kNixForms),
+    lang(44, "YAML", "yaml", "?YAML?YML?", nullptr, kYamlForms),
+    lang(45, "TOML", "toml", "?TOML?", "?Cargo.lock?Pipfile?", kTomlForms),
+    lang(46, "INI", "ini", "?INI?CFG?", "?.editorconfig?.gitconfig?.gitmodules?", kIniForms),
+    lang(47, "Properties", "properties", "?PROPERTIES?", nullptr, kPropertiesForms),
+    lang(48, "JSON", "json", "?JSON?", "?.babelrc?.eslintrc?", kJsonForms),
+    lang(49, "JSON5", "json5", "?JSON5?JSONC?", nullptr, kCLikeForms),
+    lang(50, "HCL", "hcl", "?TF?TFVARS?HCL?", nullptr, kHclForms),
+    lang(51, "Puppet", "puppet", "?PP?", nullptr, kPuppetForms),
+    lang(52, "CUE", "cue", "?CUE?", nullptr, kCueForms),
+    lang(53, "Bicep", "bicep", "?BICEP?", nullptr, kBicepForms),
+    lang(54, "Jsonnet", "jsonnet", "?JSONNET?LIBSONNET?", nullptr, kJsonnetForms),
+    lang(55, "Dhall", "dhall", "?DHALL?", nullptr, kDhallForms),
+    lang(56, "Protocol Buffers", "protobuf", "?PROTO?", nullptr, kCLikeForms),
+    lang(57, "Thrift", "thrift", "?THRIFT?", nullptr, kThriftForms),
+    lang(58, "Cap'n Proto", "capnp", "?CAPNP?", nullptr, kHashDoubleQuoteForms),
+    lang(59, "FlatBuffers", "flatbuffers", "?FBS?", nullptr, kSlashDoubleQuoteForms),
+    lang(60, "Avro IDL", "avro", "?AVDL?", nullptr, kSlashDoubleQuoteForms),
+    lang(61, "GraphQL", "graphql", "?GRAPHQL?GQL?", nullptr, kGraphqlForms),
+    lang(62, "Smithy", "smithy", "?SMITHY?", nullptr, kSmithyForms),
+    lang(63, "Prisma", "prisma", "?PRISMA?", nullptr, kSlashLineForms),
+    lang(64, "IDL", "idl", "?IDL?", nullptr, kCLikeForms),
+    lang(65, "PL/SQL", "plsql", "?PLS?PLB?PKS?PKB?", nullptr, kSqlForms, true),
+    lang(66, "HiveQL", "hiveql", "?HQL?", nullptr, kHiveForms, true),
+    lang(67, "Cypher", "cypher", "?CYPHER?CYP?", nullptr, kCLikeForms),
+    lang(68, "Power Query M", "powerquery", "?PQ?", nullptr, kPowerQueryForms),
+    lang(69, "Zig", "zig", "?ZIG?ZON?", nullptr, kZigForms),
+    lang(70, "Odin", "odin", "?ODIN?", nullptr, kOdinForms),
+    lang(71, "V", "v", "?VSH?VV?", nullptr, kVForms),
+    lang(72, "Nim", "nim", "?NIM?NIMS?NIMBLE?", nullptr, kNimForms),
+    lang(73, "Crystal", "crystal", "?CR?", nullptr, kCrystalForms),
+    lang(74, "D", "d", "?D?DI?", nullptr, kDForms),
+    lang(75, "Hare", "hare", "?HA?", nullptr, kHareForms),
+    lang(76, "Carbon", "carbon", "?CARBON?", nullptr, kCarbonForms),
+    lang(77, "Mojo", "mojo", "?MOJO?", nullptr, kPythonLikeForms, false, "?R?B?F?BR?RB?FR?RF?"),
+    lang(78, "Gleam", "gleam", "?GLEAM?", nullptr, kGleamForms),
+    lang(79, "Roc", "roc", "?ROC?", nullptr, kRocForms),
+    lang(80, "Pony", "pony", "?PONY?", nullptr, kPonyForms),
+    lang(81, "Chapel", "chapel", "?CHPL?", nullptr, kChapelForms),
+    lang(82, "Haxe", "haxe", "?HX?", nullptr, kHaxeForms),
+    lang(83, "Vala", "vala", "?VALA?VAPI?", nullptr, kValaForms),
+    lang(84, "Solidity", "solidity", "?SOL?", nullptr, kCLikeForms),
+    lang(85, "Vyper", "vyper", "?VY?", nullptr, kPythonLikeForms, false, "?B?X?"),
+    lang(86, "Move", "move", "?MOVE?", nullptr, kSlashDoubleQuoteForms, false, "?B?X?"),
+    lang(87, "Cairo", "cairo", "?CAIRO?", nullptr, kCLikeForms),
+    lang(88, "Ballerina", "ballerina", "?BAL?", nullptr, kBallerinaForms),
+    lang(89, "Groovy", "groovy", "?GROOVY?GVY?GY?GSH?GRADLE?", "?Jenkinsfile?", kGroovyForms),
+    lang(90, "ActionScript", "actionscript", "?AS?", nullptr, kCLikeForms),
+    lang(91, "Ceylon", "ceylon", "?CEYLON?", nullptr, kCeylonForms),
+    lang(92, "Xtend", "xtend", "?XTEND?", nullptr, kXtendForms),
+    lang(93, "Processing", "processing", "?PDE?", nullptr, kCLikeForms),
+    lang(94, "Arduino", "arduino", "?INO?", nullptr, kCLikeForms),
+    lang(95, "Pike", "pike", "?PIKE?PMOD?", nullptr, kCLikeForms),
+    lang(96, "Squirrel", "squirrel", "?NUT?", nullptr, kSquirrelForms),
+    lang(97, "Io", "io", "?IO?", nullptr, kIoForms),
+    lang(98, "GDScript", "gdscript", "?GD?", nullptr, kPythonLikeForms),
+    lang(99, "Q#", "qsharp", "?QS?", nullptr, kSlashLineForms),
+    lang(100, "OpenQASM", "qasm", "?QASM?", nullptr, kSlashDoubleQuoteForms),
+    lang(101, "Cython", "cython", "?PYX?PXD?PXI?", nullptr, kPythonLikeForms, false,
+         "?R?U?B?F?BR?RB?FR?RF?"),
+    lang(102, "Snakemake", "snakemake", "?SMK?", "?Snakefile?", kPythonLikeForms, false,
+         "?R?U?B?F?BR?RB?FR?RF?"),
+    lang(103, "Ada", "ada", "?ADA?ADB?ADS?", nullptr, kAdaForms, true),
+    lang(104, "Fortran", "fortran", "?F90?F95?F03?F08?", nullptr, kFortranForms, true),
+    lang(105, "Julia", "julia", "?JL?", nullptr, kJuliaForms),
+    lang(106, "OCaml", "ocaml", "?ML?MLI?", nullptr, kOcamlForms),
+    lang(107, "F#", "fsharp", "?FS?FSI?FSX?", nullptr, kFsharpForms),
+    lang(108, "Standard ML", "sml", "?SML?SIG?FUN?", nullptr, kSmlForms),
+    lang(109, "Reason", "reason", "?RE?REI?", nullptr, kReasonForms),
+    lang(110, "ReScript", "rescript", "?RES?RESI?", nullptr, kReasonForms),
+    lang(111, "Elm", "elm", "?ELM?", nullptr, kElmForms),
+    lang(112, "PureScript", "purescript", "?PURS?", nullptr, kHaskellLikeForms),
+    lang(113, "Idris", "idris", "?IDR?", nullptr, kHaskellLikeForms),
+    lang(114, "Agda", "agda", "?AGDA?", nullptr, kHaskellLikeForms),
+    lang(115, "Lean", "lean", "?LEAN?", nullptr, kLeanForms),
+    lang(116, "Futhark", "futhark", "?FUT?", nullptr, kFutharkForms),
+    lang(117, "Common Lisp", "lisp", "?LISP?LSP?", nullptr, kLispForms),
+    lang(118, "Scheme", "scheme", "?SCM?SS?SLS?SLD?", nullptr, kLispForms),
+    lang(119, "Racket", "racket", "?RKT?RKTL?", nullptr, kLispForms),
+    lang(120, "Emacs Lisp", "elisp", "?EL?", "?.emacs?", kLispForms),
+    lang(121, "Clojure", "clojure", "?CLJ?CLJS?CLJC?EDN?", nullptr, kLispForms),
+    lang(122, "Fennel", "fennel", "?FNL?", nullptr, kSemicolonForms),
+    lang(123, "Janet", "janet", "?JANET?", nullptr, kJanetForms),
+    lang(124, "Hy", "hy", "?HY?", nullptr, kSemicolonForms),
+    lang(125, "LFE", "lfe", "?LFE?", nullptr, kLfeForms),
+    lang(126, "Erlang", "erlang", "?ERL?HRL?", "?rebar.config?", kErlangForms),
+    lang(127, "Elixir", "elixir", "?EX?EXS?", nullptr, kElixirForms),
+    lang(128, "Smalltalk", "smalltalk", "?ST?", nullptr, kSmalltalkForms),
+    lang(129, "AppleScript", "applescript", "?APPLESCRIPT?", nullptr, kApplescriptForms),
+    lang(130, "Rexx", "rexx", "?REXX?REX?", nullptr, kRexxForms, true),
+    lang(131, "Assembly", "assembly", "?ASM?NASM?", nullptr, kAssemblyForms),
+    lang(132, "LLVM IR", "llvm", "?LL?", nullptr, kLlvmForms),
+    lang(133, "WebAssembly Text", "wat", "?WAT?WAST?", nullptr, kWatForms),
+    lang(134, "Verilog", "verilog", "?V?VH?", nullptr, kSlashDoubleQuoteForms),
+    lang(135, "SystemVerilog", "systemverilog", "?SV?SVH?", nullptr, kSlashDoubleQuoteForms),
+    lang(136, "VHDL", "vhdl", "?VHD?VHDL?", nullptr, kVhdlForms, true),
+    lang(137, "GLSL", "glsl", "?GLSL?VERT?FRAG?GEOM?COMP?TESC?TESE?", nullptr,
+         kSlashDoubleQuoteForms),
+    lang(138, "HLSL", "hlsl", "?HLSL?HLSLI?FX?FXH?", nullptr, kSlashDoubleQuoteForms),
+    lang(139, "WGSL", "wgsl", "?WGSL?", nullptr, kSlashNestingForms),
+    lang(140, "Metal", "metal", "?METAL?", nullptr, kCLikeForms),
+    lang(141, "CUDA", "cuda", "?CU?CUH?", nullptr, kCLikeForms),
+    lang(142, "ShaderLab", "shaderlab", "?SHADER?", nullptr, kSlashDoubleQuoteForms),
+    lang(143, "TeX", "tex", "?TEX?STY?LTX?", nullptr, kTexForms),
+    lang(144, "AsciiDoc", "asciidoc", "?ADOC?ASCIIDOC?", nullptr, kAsciidocForms),
+    lang(145, "Org", "org", "?ORG?", nullptr, kLineStartHashForms),
+    lang(146, "Gettext PO", "po", "?PO?POT?", nullptr, kPoForms),
+    lang(147, "Gherkin", "gherkin", "?FEATURE?", nullptr, kLineStartHashForms),
+    lang(148, "Handlebars", "handlebars", "?HBS?HANDLEBARS?", nullptr, kHandlebarsForms),
+    lang(149, "Mustache", "mustache", "?MUSTACHE?", nullptr, kMustacheForms),
+    lang(150, "Jinja", "jinja", "?J2?JINJA?JINJA2?NJK?", nullptr, kHashBraceForms),
+    lang(151, "Twig", "twig", "?TWIG?", nullptr, kHashBraceForms),
+    lang(152, "Razor", "razor", "?CSHTML?RAZOR?", nullptr, kRazorForms),
+    lang(153, "Svelte", "svelte", "?SVELTE?", nullptr, kHtmlForms),
+    lang(154, "EJS", "ejs", "?EJS?", nullptr, kPercentHashForms),
+    lang(155, "ERB", "erb", "?ERB?RHTML?", nullptr, kPercentHashForms),
+    lang(156, "FreeMarker", "freemarker", "?FTL?FTLH?", nullptr, kFreemarkerForms),
+    lang(157, "MoonScript", "moonscript", "?MOON?", nullptr, kMoonscriptForms),
+    lang(158, "Teal", "teal", "?TL?", nullptr, kLuaLikeForms),
+    lang(159, "Luau", "luau", "?LUAU?", nullptr, kLuaLikeForms),
+    lang(160, "Awk", "awk", "?AWK?", nullptr, kAwkForms),
+    lang(161, "Fish", "fish", "?FISH?", nullptr, kHashWordForms),
+    lang(162, "C Shell", "csh", "?CSH?TCSH?", nullptr, kShellLikeForms),
+    lang(163, "Nushell", "nushell", "?NU?", nullptr, kNushellForms),
+    lang(164, "PowerShell", "powershell", "?PS1?PSM1?PSD1?", nullptr, kPowershellForms),
+    lang(165, "Gnuplot", "gnuplot", "?GP?GNUPLOT?", nullptr, kGnuplotForms),
+    lang(166, "APL", "apl", "?APL?APLF?DYALOG?", nullptr, kAplForms),
+    lang(167, "Stan", "stan", "?STAN?", nullptr, kStanForms),
+    lang(168, "RON", "ron", "?RON?", nullptr, kRonForms),
+    lang(169, "Wolfram Language", "wolfram", "?WL?WLS?", nullptr, kWolframForms),
+    lang(170, "CoffeeScript", "coffeescript", "?COFFEE?", nullptr, kCoffeeForms),
+    {kLangObjC, "Objective-C", "?M?MM?", nullptr, "objc", nullptr, kLangObjC, false, kRulesForms,
+     nullptr, kObjCForms},
+    {kLangNone, "Unknown", "", nullptr, nullptr, nullptr, kLangNone, false, kRulesDesign, nullptr,
+     kNoForms},
 };
 
 const LanguageRow* languageRow(int id) {

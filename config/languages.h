@@ -10,7 +10,9 @@
 
 // Identifiers beyond the six of the stored record (config/settings.h). They start at 16 and never
 // reach the stored record: a filter or forced language of theirs is kept beside it. Identifiers 7
-// to 15 name no language.
+// to 15 name no language. The languages that code names are listed here; every other row carries
+// its identifier as a number (37 on). An identifier, once given, stays with its language: the
+// window keeps the chosen one in its store.
 enum : uint8_t {
   kLangPython = 16,
   kLangJavaScript,
@@ -104,8 +106,11 @@ enum : uint8_t {
 
 struct LanguageRow {
   uint8_t id;
-  const char* name;           // display name
-  const char* extensions;     // upper case, each between '?': "?C?CPP?CXX?CC?HPP?H?"
+  const char* name;        // display name
+  const char* extensions;  // upper case, each between '?': "?C?CPP?CXX?CC?HPP?H?"; may be ""
+  // Whole file names that mean this language whatever their extension, each between '?', as
+  // usually spelt ("?Makefile?GNUmakefile?"); matched without regard to case, like extensions.
+  const char* fileNames;
   const char* optionName;     // for -e, -l and --languages, lower case; nullptr for a dialect row
   const char* allExtensions;  // taken as well when the languages are not the design's: "?HH?"
   uint8_t family;             // the language this row counts as: its own id, except a dialect's

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Language identifiers as stored in the record.
@@ -123,6 +124,9 @@ struct Settings : BasicSettings {
   uint8_t languageSet = kLanguagesDesign;
   // With kLanguagesListed, the identifiers listed, in the order given.
   std::vector<uint8_t> listedLanguages;
+  // --map: extensions (upper case, without the dot) read as the language paired with them, which
+  // wins over the language table. A language the search does not read leaves such files unread.
+  std::vector<std::pair<std::string, uint8_t>> extensionMap;
   // A git revision whose tree, searched the same way, is the baseline; empty means none.
   std::string baselineFrom;
   // A git revision: only groups with a place on a line changed since it are reported; empty

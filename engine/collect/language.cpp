@@ -9,8 +9,8 @@
 
 namespace {
 
-// No stored extension is longer; a longer one can never match.
-constexpr size_t kMaxExtensionKey = 8;
+// Longer extensions are in no row and no --map: their key is none.
+constexpr size_t kMaxExtensionKey = 16;
 
 // Only a to z: names and extensions are bytes of any code page, and no other byte has a case the
 // engine could rely on.
@@ -22,10 +22,6 @@ std::string upperAscii(std::string_view text) {
   }
   return result;
 }
-
-}  // namespace
-
-namespace {
 
 // The key by which an extension is found in a row's list ("?CPP?"), or "" when the path has no
 // extension that any row could hold.
@@ -41,7 +37,9 @@ std::string extensionKey(const std::string& path) {
   if (separator != std::string::npos && separator > dot)
     return {};
 
-  const std::string_view extension = std::string_view(path).substr(dot + 1, kMaxExtensionKey);
+  const std::string_view extension = std::string_view(path).substr(dot + 1);
+  if (extension.size() > kMaxExtensionKey)
+    return {};
   // The key is found in a list by its enclosing '?'s; a '?' inside a name (which this file
   // system allows) would let it span two stored extensions, so "x.c?cpp" would pass for C++.
   if (extension.find('?') != std::string_view::npos)
@@ -53,6 +51,56 @@ bool rowHolds(const LanguageRow& row, const std::string& key, bool extra) {
   return std::string_view(row.extensions).find(key) != std::string_view::npos ||
          (extra && row.allExtensions != nullptr &&
           std::string_view(row.allExtensions).find(key) != std::string_view::npos);
+}
+
+// The file's name without its folder, when a row's file names could hold it; else empty.
+std::string_view fileNameOf(const std::string& path) {
+  if (path.size() > platform::kMaxPath)
+    return {};
+  size_t separator = path.rfind('\\');
+  if (separator == std::string::npos)
+    separator = path.rfind('/');
+  return std::string_view(path).substr(separator == std::string::npos ? 0 : separator + 1);
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  const auto upper = [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i]))
+      return false;
+  }
+  return true;
+}
+
+bool namesHold(const LanguageRow& row, std::string_view name) {
+  if (row.fileNames == nullptr || name.empty())
+    return false;
+  const std::string_view list(row.fileNames);
+  for (size_t from = 1; from < list.size();) {
+    const size_t end = list.find('?', from);
+    if (end == std::string_view::npos)
+      break;
+    if (sameIgnoringCase(list.substr(from, end - from), name))
+      return true;
+    from = end + 1;
+  }
+  return false;
+}
+
+// The language --map gives the extension of `key` ("?EXT?"); kLangNone when none does.
+uint8_t mappedLanguage(const Settings& settings, const std::string& key) {
+  if (key.empty())
+    return kLangNone;
+  const std::string_view extension = std::string_view(key).substr(1, key.size() - 2);
+  for (const auto& [mapped, id] : settings.extensionMap) {
+    if (mapped == extension)
+      return id;
+  }
+  return kLangNone;
 }
 
 bool listed(const Settings& settings, uint8_t family) {
@@ -79,17 +127,25 @@ bool searchesFamily(const Settings& settings, uint8_t family) {
 // language, so that the user learns which --languages would have read it.
 void countLanguageNotSearched(const Settings& settings, const std::string& path) {
   const std::string key = extensionKey(path);
-  if (key.empty())
-    return;
-  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
-    if (!rowHolds(*row, key, true))
-      continue;
-    const LanguageRow* language = languageRow(row->family);
-    if (language != nullptr && language->optionName != nullptr &&
-        !searchesFamily(settings, row->family))
-      ++searchState.reporter.skipped.languages[language->optionName];
-    return;
+  const std::string_view name = fileNameOf(path);
+  const LanguageRow* row = nullptr;
+  for (const LanguageRow* r = languageTable; r->id != kLangNone && row == nullptr; ++r) {
+    if (namesHold(*r, name))
+      row = r;
   }
+  if (row == nullptr)
+    row = languageRow(mappedLanguage(settings, key));
+  for (const LanguageRow* r = languageTable; r->id != kLangNone && row == nullptr && !key.empty();
+       ++r) {
+    if (rowHolds(*r, key, true))
+      row = r;
+  }
+  if (row == nullptr)
+    return;
+  const LanguageRow* language = languageRow(row->family);
+  if (language != nullptr && language->optionName != nullptr &&
+      !searchesFamily(settings, row->family))
+    ++searchState.reporter.skipped.languages[language->optionName];
 }
 
 }  // namespace
@@ -106,20 +162,28 @@ uint8_t detectLanguage(const std::string& path) {
 }
 
 uint8_t detectLanguage(const Settings& settings, const std::string& path) {
-  if (settings.languageSet == kLanguagesDesign &&
+  if (settings.languageSet == kLanguagesDesign && settings.extensionMap.empty() &&
       (settings.filterLanguage == kLangNone || isDesignLanguage(settings.filterLanguage)))
     return detectLanguage(path);
+  const auto searched = [&settings](uint8_t family) {
+    return settings.filterLanguage != kLangNone ? family == settings.filterLanguage
+                                                : searchesFamily(settings, family);
+  };
+  // A whole file name (Makefile, CMakeLists.txt) says more than its extension.
+  const std::string_view name = fileNameOf(path);
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+    if (searched(row->family) && namesHold(*row, name))
+      return row->id;
+  }
   const std::string key = extensionKey(path);
   if (key.empty())
     return kLangNone;
+  if (const uint8_t mapped = mappedLanguage(settings, key); mapped != kLangNone)
+    return searched(familyOf(mapped)) ? mapped : uint8_t{kLangNone};
   // The extra extensions of C++ and text come with any choice of languages beyond the design's.
   const bool extra = settings.languageSet != kLanguagesDesign;
   for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
-    const bool searched =
-        settings.filterLanguage != kLangNone
-            ? row->family == settings.filterLanguage
-            : settings.languageSet == kLanguagesAll || listed(settings, row->family);
-    if (searched && rowHolds(*row, key, extra))
+    if (searched(row->family) && rowHolds(*row, key, extra))
       return row->id;
   }
   return kLangNone;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -487,6 +488,196 @@ TEST(LexerLanguages, FormsAcrossTheBufferEnd) {
     ASSERT_EQ(lines.size(), expected.size());
     EXPECT_EQ(lines.back(), expected.back());
     EXPECT_EQ(lines[lines.size() - 2], expected[expected.size() - 2]);
+  }
+}
+
+// A line of every language with its comment and string forms, and what is left of it (the texts
+// of the lines it gives, joined by line breaks); every language of the table has its line here.
+TEST(LexerLanguages, EveryLanguageOnOneLine) {
+  const struct {
+    const char* language;
+    const char* input;
+    const char* expected;
+  } fixtures[] = {
+      {"c++", "a = \"b // c\"; /* d */ // e", "a=;"},
+      {"c#", "a = \"b // c\"; /* d */ // e", "a=;"},
+      {"delphi", "a := 'b { c'; { d } (* e *) // f", "A:=;"},
+      {"java", "String a = \"b // c\"; /* d */ // e", "String a=;"},
+      {"text", "a \"b\" // c", "a\"b\"//c"},
+      {"vb", "a = \"b ' c\" ' d", "A="},
+      {"python", "a = \"b#\" + r'c\\d' + f\"d\" # e", "a=++"},
+      {"javascript", "a = \"b//\" + 'c' + `d` + /e'/; /* f */ // g", "a=+++;"},
+      {"typescript", "let a: string = \"b//\" + 'c'; // d", "let a:string=+;"},
+      {"go", "a := \"b//\" + `c` + string('d') // e", "a:=++string()"},
+      {"rust", "let a = \"b//\" + r#\"c\"# + 'd' + x::<'a>; /* /* e */ */ // f",
+       "let a=+++x::<'a>;"},
+      {"kotlin", "val a = \"b//\" + \"\"\"c\"\"\" + 'd' /* /* e */ */ // f", "val a=++"},
+      {"swift", "let a = \"b//\" + #\"c\"# /* /* d */ */ // e", "let a=+"},
+      {"scala", "val a = \"b//\" + \"\"\"c\"\"\" + 'd' /* /* e */ */ // f", "val a=++"},
+      {"php", "$a = \"b#\" . 'c//'; /* d */ # e", "$a=.;"},
+      {"ruby", "a = \"b#{1}\" + 'c' + $' # d", "a=++$'"},
+      {"shell", "echo $# can\\'t \"b#\" 'c' # d", "echo $#can\\'t"},
+      {"perl", "my $a = \"b#\" . q{c#} . $#d; # e", "my $a=..$#d;"},
+      {"lua", "local a = \"b--\" .. [==[c]==] --[[ d ]] -- e", "local a=.."},
+      {"sql", "select 'b''--', \"c-d\" from t /* e */ -- f", "SELECT,\"C-D\"FROM T"},
+      {"haskell", "a = \"b--\" ++ foldl' f 'c' {- {- d -} -} -- e", "a=++foldl'f"},
+      {"dart", "var a = \"b//\" + r'c\\' + \"\"\"d\"\"\"; /* /* e */ */ // f", "var a=++;"},
+      {"r", "a <- \"b#\" # c", "a<-"},
+      {"css", "a { content: \"b/*\"; } /* c */", "a{content:;}"},
+      {"html", "<p class=\"a\">b<!-- c --></p>", "<p class=\"a\">b</p>"},
+      {"objc", "NSString *a = @\"b//\"; char c = '\"'; // d", "NSString*a=;char c=;"},
+      {"make", "CFLAGS = -O2 \\# x # flags", "CFLAGS=-O2\\#x"},
+      {"dockerfile", "RUN echo \"a#b\" 'c' # say", "RUN echo"},
+      {"cmake", "set(A \"x;y\" [==[raw]==]) #[[ note ]] # end", "set(A)"},
+      {"meson", "x = 'a\\'b' + '''c''' # d", "x=+"},
+      {"just", "x := \"a#b\" + 'c\\' # d", "x:=+"},
+      {"starlark", "cc_library(name = r\"a\\d\" + 'b') # c", "cc_library(name=+)"},
+      {"nix", "{ a = \"b\" + ''c''; /* d */ } # e", "{a=+;}"},
+      {"yaml", "k: it's \"x#y\" 'a''b' #c", "k:it's"},
+      {"toml", "a = \"x\\\"#\" + 'c:\\' # d", "a=+"},
+      {"ini", "key = a;b ; c", "key=a;b"},
+      {"properties", "url=http://x/#a ! note", "url=http://x/#a"},
+      {"json", "{\"a\\\"//\": [1, \"b\"]}", "{:[1,]}"},
+      {"json5", "{a: 'b', c: \"d\"} // e /* f */", "{a:,c:}"},
+      {"hcl", "a = \"b#\" # c // d /* e */", "a="},
+      {"puppet", "$a = \"b#\" + 'c' # d /* e */", "$a=+"},
+      {"cue", "a: \"b//\" + 'c' // d", "a:+"},
+      {"bicep", "var a = 'b\\'//' /* c */ // d", "var a="},
+      {"jsonnet", "{ a: \"b\" + 'c', /* d */ } # e", "{a:+,}"},
+      {"dhall", "let a = \"b--\" {- c -} -- d", "let a="},
+      {"protobuf", "string a = 1 [default = \"b//\"]; // c", "string a=1[default=];"},
+      {"thrift", "const string A = \"b#\" # c // d", "const string A="},
+      {"capnp", "const a :Text = \"b#\"; # c", "const a:Text=;"},
+      {"flatbuffers", "attribute \"b//\"; // c /* d */", "attribute;"},
+      {"avro", "@namespace(\"b//\") /* c */ // d", "@namespace()"},
+      {"graphql", "a(b: \"c#\", d: \"\"\"e\"\"\") # f", "a(b:,d:)"},
+      {"smithy", "@doc(\"a//\") string B // c", "@doc()string B"},
+      {"prisma", "a String @default(\"b//\") // c", "a String@default()"},
+      {"idl", "const char a = '\"'; /* b */ // c", "const char a=;"},
+      {"plsql", "select 'a''--' from \"T\" -- b", "SELECT FROM\"T\""},
+      {"hiveql", "select 'a\\'--' from t -- b", "SELECT FROM T"},
+      {"cypher", "MATCH (a {n: 'b\\'//'}) RETURN a.c // d", "MATCH(a{n:})RETURN a.c"},
+      {"powerquery", "a = \"b\"\"\"  & c /* d */ // e", "a=&c"},
+      {"zig", "const a = \"b//\" ++ '\\'' ++ \\\\c // d", "const a=++++"},
+      {"odin", "a := \"b\" + `c\\` + 'd' /* /* e */ */ // f", "a:=++"},
+      {"v", "a := 'b\\'' + \"c\" + `d` /* /* e */ */ // f", "a:=++"},
+      {"nim", "let a = \"b#\" & 'c' & \"\"\"d\"\"\"  #[ #[ e ]# ]# # f", "let a=&&"},
+      {"crystal", "a = \"b#{1}\" + 'c'.to_s # d", "a=+.to_s"},
+      {"d", "auto a = \"b\" ~ `c\\` ~ 'd'; /+ /+ e +/ +/ // f", "auto a=~~;"},
+      {"hare", "let a = \"b//\" + `c\\` + 'd'; // e", "let a=++;"},
+      {"carbon", "var a: auto = \"b//\" + 'c'; // d", "var a:auto=+;"},
+      {"mojo", "fn f(): var a = \"b#\" + 'c' # d", "fn f():var a=+"},
+      {"gleam", "let a = \"b//\" <> c // d", "let a=<>c"},
+      {"roc", "a = \"b#\" + 'c' # d", "a=+"},
+      {"pony", "let a = \"b//\" + 'c' /* /* d */ */ // e", "let a=+"},
+      {"chapel", "var a = \"b//\" + 'c' /* /* d */ */ // e", "var a=+"},
+      {"haxe", "var a = \"b//\" + 'c'; /* d */ // e", "var a=+;"},
+      {"vala", "var a = \"b//\" + \"\"\"c\"\"\" + 'd'; // e", "var a=++;"},
+      {"solidity", "string a = \"b//\" + 'c'; /* d */ // e", "string a=+;"},
+      {"vyper", "a: String[4] = \"b#\" # c", "a:String[4]="},
+      {"move", "let a = b\"c//\"; /* d */ // e", "let a=;"},
+      {"cairo", "let a = 'b//'; // c", "let a=;"},
+      {"ballerina", "string a = \"b//\" + `c`; // d", "string a=+;"},
+      {"groovy", "def a = \"b//\" + 'c' + \"\"\"d\"\"\" /* e */ // f", "def a=++"},
+      {"actionscript", "var a:String = \"b//\" + 'c'; // d", "var a:String=+;"},
+      {"ceylon", "value a = \"b//\" + 'c'; /* /* d */ */ // e", "value a=+;"},
+      {"xtend", "val a = \"b//\" + 'c' + '''d''' // e", "val a=++"},
+      {"processing", "String a = \"b//\" + 'c'; // d", "String a=+;"},
+      {"arduino", "char a = '\"'; Serial.print(\"b//\"); // c", "char a=;Serial.print();"},
+      {"pike", "string a = \"b\\\"//\" + 'c'; // d", "string a=+;"},
+      {"squirrel", "local a = @\"b\"\"//\" + \"c\"; # d", "local a=+;"},
+      {"io", "a := \"b//\" .. c # d // e", "a:=..c"},
+      {"gdscript", "var a = \"b#\" + 'c' # d", "var a=+"},
+      {"qsharp", "let a = \"b//\"; // c", "let a=;"},
+      {"qasm", "include \"b//\"; /* c */ // d", "include;"},
+      {"cython", "cdef str a = \"b#\" + r'c\\d' # d", "cdef str a=+"},
+      {"snakemake", "shell: \"b#\" + 'c' # d", "shell:+"},
+      {"ada", "A := \"b\"\"--\" & '\"' & C'First; -- d", "A:=&&C'FIRST;"},
+      {"fortran", "print *, \"b\"\"!\", 'c''!' ! d", "PRINT*,,"},
+      {"julia", "a = \"b#\" * 'c' * x' #= #= d =# =# # e", "a=**x'"},
+      {"ocaml", "let a = \"b(*\" ^ {|c\"|} ^ 'd' and 'e (* (* f *) *)", "let a=^^and'e"},
+      {"fsharp", "let a = \"b//\" + @\"c\\\" + 'd' (* e *) // f", "let a=++"},
+      {"sml", "val a = \"b(*\" ^ #\"c\" (* (* d *) *)", "val a=^#"},
+      {"reason", "let a = \"b//\" ++ 'c'; /* d */ // e", "let a=++;"},
+      {"rescript", "let a = \"b//\" ++ `c` ++ x; // d", "let a=++++x;"},
+      {"elm", "a = \"b--\" ++ \"\"\"c\"\"\" ++ 'd' {- {- e -} -} -- f", "a=++++"},
+      {"purescript", "a = \"b--\" <> \"\"\"c\"\"\" <> x' {- {- d -} -} -- e", "a=<><>x'"},
+      {"idris", "a = \"b--\" ++ show 'c' {- d -} -- e", "a=++show"},
+      {"agda", "a = \"b--\" {- {- c -} -} -- d", "a="},
+      {"lean", "def a := \"b--\" ++ 'c'.toString /- /- d -/ -/ -- e", "def a:=++.toString"},
+      {"futhark", "let a = \"b--\" ++ x' -- c", "let a=++x'"},
+      {"lisp", "(list #\\\" \"b;\" #| #| c |# |#) ; d", "(list#\\\")"},
+      {"scheme", "(list #\\; \"b;\" #| c |#) ; d", "(list#\\;)"},
+      {"racket", "(list #\\\" \"b;\" #| c |#) ; d", "(list#\\\")"},
+      {"elisp", "(setq a ?\\\" b \"c;\") ; d", "(setq a?\\\"b)"},
+      {"clojure", "(str \\\" \"b;\" \\;) ; c", "(str\\\"\\;)"},
+      {"fennel", "(local a \"b;\") ; c", "(local a)"},
+      {"janet", "(def a \"b#\" ``c`#``) # d", "(def a)"},
+      {"hy", "(setv a \"b;\") ; c", "(setv a)"},
+      {"lfe", "(list #\\\" \"b;\" #| c |#) ; d", "(list#\\\")"},
+      {"erlang", "A = [$%, $\", \"b%\", 'c'] % d", "A=[$%,$\",,]"},
+      {"elixir", "a = \"b#{1}\" <> 'c' <> \"\"\"d\"\"\" # e", "a=<><>"},
+      {"smalltalk", "a := 'b''\"' , $\" printString. \"c\"", "a:=,$\"printString."},
+      {"applescript", "set a to \"b--\" (* (* c *) *) -- d", "set a to"},
+      {"rexx", "say \"b\"\"/*\" 'c' /* /* d */ */ -- e", "SAY"},
+      {"assembly", "db \"a;\", 'b\\', `c\\`;` ; d", "db,,"},
+      {"llvm", "@a = constant [3 x i8] c\"b;\\00\" ; c", "@a=constant[3 x i8]c"},
+      {"wat", "(data \"b;;\" (; (; c ;) ;)) ;; d", "(data)"},
+      {"verilog", "assign a = 8'hFF; $display(\"b//\"); // c", "assign a=8'hFF;$display();"},
+      {"systemverilog", "logic [7:0] a = 'x; /* b */ // c", "logic[7:0]a='x;"},
+      {"vhdl", "a <= \"b--\" & '\"' & c'high; -- d", "A<=&&C'HIGH;"},
+      {"glsl", "vec4 a = vec4(1.0); /* b */ // c", "vec4 a=vec4(1.0);"},
+      {"hlsl", "float4 a : SV_Target; /* b */ // c", "float4 a:SV_Target;"},
+      {"wgsl", "let a = 1.0; /* /* b */ */ // c", "let a=1.0;"},
+      {"metal", "float a = 1; /* b */ // c", "float a=1;"},
+      {"cuda", "printf(\"a//%c\", '\"'); // b", "printf(,);"},
+      {"shaderlab", "Shader \"a//\" { /* b */ } // c", "Shader{}"},
+      {"tex", "50\\% of $x$ % c", "50\\%of $x$"},
+      {"asciidoc", "see http://a // b\n// c\n////\nd\n////\ne", "see http://a//b\n\n\ne"},
+      {"org", "* a #b\n# c\n#+TITLE: d", "*a#b\n\n#+TITLE:d"},
+      {"po", "msgid \"a\\\"#\" # b", "msgid"},
+      {"gherkin", "Given item #3 \"x\"\n# c\nThen d", "Given item#3\"x\"\n\nThen d"},
+      {"handlebars", "<p>{{a}}{{!-- b --}}{{! c }}<!-- d --></p>", "<p>{{a}}</p>"},
+      {"mustache", "<p>{{a}}{{! b }}<!-- c --></p>", "<p>{{a}}</p>"},
+      {"jinja", "<p>{{ a }}{# b #}<!-- c --></p>", "<p>{{a}}</p>"},
+      {"twig", "<p>{{ a }}{# b #}<!-- c --></p>", "<p>{{a}}</p>"},
+      {"razor", "<p>@a @* b *@<!-- c --></p>", "<p>@a</p>"},
+      {"svelte", "<p>{a}<!-- b --></p>", "<p>{a}</p>"},
+      {"ejs", "<p><%= a %><%# b %><!-- c --></p>", "<p><%=a%></p>"},
+      {"erb", "<p><%= a %><%# b %><!-- c --></p>", "<p><%=a%></p>"},
+      {"freemarker", "<p>${a}<#-- b --><!-- c --></p>", "<p>${a}</p>"},
+      {"moonscript", "a = \"b--\" .. 'c' -- d", "a=.."},
+      {"teal", "local a: string = \"b--\" .. [[c]] -- d", "local a:string=.."},
+      {"luau", "local a = `b{c}--` .. 'd' --[[ e ]] -- f", "local a=.."},
+      {"awk", "{ print \"a#\" $1 } # b", "{print $1}"},
+      {"fish", "echo a#b \"c#\" 'd' # e", "echo a#b"},
+      {"csh", "echo a#b can\\'t \"c#\" 'd' # e", "echo a#b can\\'t"},
+      {"nushell", "let a = \"b#\" + 'c' + `d` # e", "let a=++"},
+      {"powershell", "$a = \"b\"\"#\" + 'c''d' + d#e <# f #> # g", "$a=++d#e"},
+      {"gnuplot", "set title \"a#\" . 'b''c' # d", "set title."},
+      {"apl", "a\xE2\x86\x90'b''\xE2\x8D\x9D' \xE2\x8D\x9D c", "a\xE2\x86\x90"},
+      {"stan", "real a; print(\"b//\"); /* c */ // d", "real a;print();"},
+      {"ron", "(a: \"b//\", c: 'd', e: r#\"f\"#) /* /* g */ */ // h", "(a:,c:,e:)"},
+      {"wolfram", "a = \"b(*\" <> c (* (* d *) *)", "a=<>c"},
+      {"coffeescript", "a = \"b#{c}\" + 'd' + \"\"\"e\"\"\" # f", "a=++"},
+  };
+  std::set<uint8_t> covered;
+  for (const auto& f : fixtures) {
+    SCOPED_TRACE(f.language);
+    const uint8_t id = languageByName(f.language);
+    ASSERT_NE(id, kLangNone);
+    covered.insert(id);
+    std::vector<Line> lines;
+    EXPECT_EQ(lex(std::string(f.input) + "\n", id, kAll, lines), 0);
+    std::string texts;
+    for (const Line& line : lines)
+      texts += (&line == lines.data() ? "" : "\n") + line.text;
+    EXPECT_EQ(texts, f.expected) << f.input;
+  }
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+    if (row->optionName != nullptr) {
+      EXPECT_EQ(covered.count(row->id), 1u) << row->name;
+    }
   }
 }
 
