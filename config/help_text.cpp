@@ -104,6 +104,8 @@ std::string languagesListText() {
         continue;
       const std::string own = extensions(r->extensions);
       line += (line.back() == ' ' ? "" : " ") + own;
+      if (r->fileNames != nullptr)
+        line += (line.back() == ' ' ? "" : " ") + fileNamesText(r->fileNames);
       if (r->allExtensions != nullptr)
         more += (more.empty() ? "" : " ") + extensions(r->allExtensions);
     }

@@ -687,20 +687,20 @@ const LanguageRow languageTable[] = {
      kRulesForms, nullptr, kCssLineCommentForms},
     {kLangHtml, "HTML", "?HTML?HTM?XHTML?XML?SVG?VUE?", nullptr, "html", nullptr, kLangHtml, false,
      kRulesForms, nullptr, kHtmlForms},
-    lang(37, "Makefile", "make", "?MK?MAK?MAKE?", "?Makefile?GNUmakefile?makefile?", kMakeForms),
+    lang(37, "Makefile", "make", "?MK?MAK?MAKE?", "?Makefile?GNUmakefile?", kMakeForms),
     lang(38, "Dockerfile", "dockerfile", "?DOCKERFILE?", "?Dockerfile?Containerfile?",
          kDockerfileForms),
     lang(39, "CMake", "cmake", "?CMAKE?", "?CMakeLists.txt?", kCmakeForms),
     lang(40, "Meson", "meson", "", "?meson.build?meson_options.txt?meson.options?", kMesonForms),
-    lang(41, "Just", "just", "?JUST?", "?justfile?Justfile?.justfile?", kHashWordForms),
-    lang(42, "Starlark", "starlark", "?BZL?STAR?BAZEL?", "?BUILD?WORKSPACE?Tiltfile?",
-         kPythonLikeForms, false, "?R?B?BR?RB?"),
+    lang(41, "Just", "just", "?JUST?JUSTFILE?", "?justfile?", kHashWordForms),
+    lang(42, "Starlark", "starlark", "?BZL?STAR?BAZEL?", "?Tiltfile?", kPythonLikeForms, false,
+         "?R?B?BR?RB?"),
     lang(43, "Nix", "nix", "?NIX?", nullptr, kNixForms),
     lang(44, "YAML", "yaml", "?YAML?YML?", nullptr, kYamlForms),
     lang(45, "TOML", "toml", "?TOML?", "?Cargo.lock?Pipfile?", kTomlForms),
-    lang(46, "INI", "ini", "?INI?CFG?", "?.editorconfig?.gitconfig?.gitmodules?", kIniForms),
+    lang(46, "INI", "ini", "?INI?CFG?EDITORCONFIG?GITCONFIG?GITMODULES?", nullptr, kIniForms),
     lang(47, "Properties", "properties", "?PROPERTIES?", nullptr, kPropertiesForms),
-    lang(48, "JSON", "json", "?JSON?", "?.babelrc?.eslintrc?", kJsonForms),
+    lang(48, "JSON", "json", "?JSON?BABELRC?", nullptr, kJsonForms),
     lang(49, "JSON5", "json5", "?JSON5?JSONC?", nullptr, kCLikeForms),
     lang(50, "HCL", "hcl", "?TF?TFVARS?HCL?", nullptr, kHclForms),
     lang(51, "Puppet", "puppet", "?PP?", nullptr, kPuppetForms),
@@ -774,7 +774,7 @@ const LanguageRow languageTable[] = {
     lang(117, "Common Lisp", "lisp", "?LISP?LSP?", nullptr, kLispForms),
     lang(118, "Scheme", "scheme", "?SCM?SS?SLS?SLD?", nullptr, kLispForms),
     lang(119, "Racket", "racket", "?RKT?RKTL?", nullptr, kLispForms),
-    lang(120, "Emacs Lisp", "elisp", "?EL?", "?.emacs?", kLispForms),
+    lang(120, "Emacs Lisp", "elisp", "?EL?EMACS?", nullptr, kLispForms),
     lang(121, "Clojure", "clojure", "?CLJ?CLJS?CLJC?EDN?", nullptr, kLispForms),
     lang(122, "Fennel", "fennel", "?FNL?", nullptr, kSemicolonForms),
     lang(123, "Janet", "janet", "?JANET?", nullptr, kJanetForms),
@@ -874,6 +874,17 @@ void appendExtensions(std::string& out, const char* list) {
 
 }  // namespace
 
+std::string fileNamesText(const char* fileNames) {
+  std::string out;
+  for (const char* p = fileNames; p != nullptr && *p != '\0'; ++p) {
+    if (*p != '?')
+      out += *p;
+    else if (!out.empty() && p[1] != '\0')
+      out += ' ';
+  }
+  return out;
+}
+
 std::string languagesHelp() {
   std::string text = "Languages:\r\n";
   for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
@@ -884,8 +895,11 @@ std::string languagesHelp() {
     text += " ";
     // A dialect row's extensions are its language's.
     for (const LanguageRow* r = languageTable; r->id != kLangNone; ++r) {
-      if (r->family == row->id)
-        appendExtensions(text, r->extensions);
+      if (r->family != row->id)
+        continue;
+      appendExtensions(text, r->extensions);
+      if (r->fileNames != nullptr)
+        text += " " + fileNamesText(r->fileNames);
     }
     text += "\r\n";
   }

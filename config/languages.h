@@ -137,5 +137,8 @@ inline bool isDesignLanguage(int id) {
   return id >= 1 && id <= 6;
 }
 
+// A row's file names as the lists show them, "Makefile GNUmakefile"; "" when it has none.
+std::string fileNamesText(const char* fileNames);
+
 // The "Languages:" list of --help: one line per language, "  name  .ext .ext", each ended by CR LF.
 std::string languagesHelp();

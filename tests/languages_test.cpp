@@ -88,4 +88,46 @@ TEST(Languages, ReindentedRecommentedCopyIsFoundInEachLanguage) {
   }
 }
 
+// Files known by their whole name: a build file copied under another of the names that mean the
+// same language is found, and only when the search reads that language.
+TEST(Languages, FileNamesAreRecognised) {
+  TempDir dir;
+  const std::string rules = "all: app\n\t$(CC) -o app main.o # link\napp.o: app.c\n\tcc -c app.c\n";
+  dir.write("Makefile", rules);
+  dir.write("sub/GNUmakefile", "# the same\n" + rules + "clean:\n");
+  const auto all = runFmat({"-r", "-3", "-u", "--languages=all", "."}, dir.path());
+  EXPECT_EQ(all.status, 0);
+  EXPECT_NE(all.out.find("Makefile(1) begin fragment 0001"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("GNUmakefile(2) begin fragment 0001"), std::string::npos) << all.out;
+  const auto design = runFmat({"-r", "-3", "-u", "."}, dir.path());
+  EXPECT_EQ(design.out.find("fragment 0001"), std::string::npos) << design.out;
+}
+
+// --map reads another extension as a known language; a bad value is a usage error that names it.
+TEST(Languages, MapReadsAnExtensionAsALanguage) {
+  TempDir dir;
+  const std::string code = "def f(xs):\n    s = 0  # sum\n    for x in xs:\n        s += x\n";
+  dir.write("a.py", code);
+  dir.write("b.tpl", "# copy\n" + code + "    return s\n");
+  const auto r = runFmat({"-3", "-u", "--map=.TPL:Python", "--languages=python", "."}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("b.tpl(2) begin fragment 0001"), std::string::npos) << r.out;
+  // Without the map the file is no python file; the last --map of an extension wins.
+  for (const auto& args : {std::vector<std::string>{"-3", "-u", "--languages=python", "."},
+                           std::vector<std::string>{"-3", "-u", "--map=tpl:python",
+                                                    "--map=tpl:ruby", "--languages=python", "."}}) {
+    const auto without = runFmat(args, dir.path());
+    EXPECT_EQ(without.out.find("fragment 0001"), std::string::npos) << without.out;
+  }
+
+  for (const char* value : {"tpl", "tpl:", ":python", "tpl:nosuch", "a.b:python", "a/b:python"}) {
+    SCOPED_TRACE(value);
+    const auto bad = runFmat({std::string("--map=") + value, "."}, dir.path());
+    EXPECT_EQ(bad.status, -9);
+    EXPECT_EQ(bad.err, std::string("fmat: --map: invalid value \"") + value +
+                           "\" (accepted: an extension, a colon and a name from the Languages "
+                           "list)\n");
+  }
+}
+
 }  // namespace

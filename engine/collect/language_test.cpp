@@ -61,6 +61,31 @@ TEST(LanguageTable, EveryExtensionInOneRow) {
   }
 }
 
+// At least 150 languages, each with one identifier of its own outside the stored record's range
+// and one name; the window keeps such an identifier in its store, so a row may never take
+// another's.
+TEST(LanguageTable, IdentifiersAndNamesAreUnique) {
+  std::map<int, std::string> ids;
+  std::map<std::string, std::string> names;
+  size_t languages = 0;
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+    SCOPED_TRACE(row->name);
+    EXPECT_TRUE(ids.emplace(row->id, row->name).second) << "id " << int{row->id};
+    EXPECT_TRUE(isDesignLanguage(row->id) || row->id >= 16);
+    EXPECT_NE(row->id, 255);
+    ASSERT_NE(row->extensions, nullptr);
+    EXPECT_TRUE(*row->extensions != '\0' || row->fileNames != nullptr);
+    if (row->optionName == nullptr) {
+      EXPECT_NE(row->family, row->id);
+      continue;
+    }
+    EXPECT_EQ(row->family, row->id);
+    EXPECT_TRUE(names.emplace(row->optionName, row->name).second) << row->optionName;
+    ++languages;
+  }
+  EXPECT_GE(languages, 150u);
+}
+
 TEST(LanguageName, NamesEveryIdAndUnknownForTheRest) {
   EXPECT_STREQ(languageName(kLangCpp), "C++");
   EXPECT_STREQ(languageName(kLangJava), "Java");
@@ -153,6 +178,50 @@ TEST(LanguageDetect, BySelectedLanguages) {
       {"filter: nothing else", filterPython, "a.cpp", kLangNone},
       {"filter with all: extra c++", filterCppAll, "a.ipp", kLangCpp},
       {"filter with all: nothing else", filterCppAll, "a.rs", kLangNone},
+      {"all: a file name", all, "/src/Makefile", languageByName("make")},
+      {"all: a file name in any case", all, "src/GNUMAKEFILE", languageByName("make")},
+      {"all: a file name wins over its extension", all, "CMakeLists.txt", languageByName("cmake")},
+      {"all: a name is whole", all, "Makefile.old", kLangNone},
+      {"all: a name is the last component", all, "Makefile/a.cpp", kLangCpp},
+      {"all: a name of no extension", all, "meson.build", languageByName("meson")},
+      {"all: an extension of ten bytes", all, "app.Dockerfile", languageByName("dockerfile")},
+      {"all: an extension of seventeen bytes", all, "a.propertiesxxxxx", kLangNone},
+      {"design: no file names", design, "Makefile", kLangNone},
+      {"design: a name's extension", design, "CMakeLists.txt", kLangText},
+      {"filter: a name's extension", filterCppAll, "CMakeLists.h", kLangCpp},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(detectLanguage(row.settings, row.path), row.language);
+  }
+}
+
+// --map reads an extension as a language, over the table's choice, but only where the search reads
+// that language.
+TEST(LanguageDetect, MappedExtensions) {
+  const uint8_t python = languageByName("python");
+  Settings design;
+  design.extensionMap = {{"TPL", python}, {"INC", kLangCpp}};
+  Settings all = design;
+  all.languageSet = kLanguagesAll;
+  Settings filterDelphi = design;
+  filterDelphi.filterLanguage = kLangDelphi;
+  Settings filterPython = design;
+  filterPython.filterLanguage = python;
+  struct Row {
+    const char* name;
+    const Settings& settings;
+    std::string path;
+    uint8_t language;
+  };
+  const Row rows[] = {
+      {"design: over the table", design, "defs.INC", kLangCpp},
+      {"design: a language not searched", design, "page.tpl", kLangNone},
+      {"design: other extensions as before", design, "Unit1.pas", kLangDelphi},
+      {"all: in any case", all, "page.TpL", python},
+      {"all: a file name still wins", all, "x/Makefile", languageByName("make")},
+      {"filter: not the filter's language", filterDelphi, "defs.inc", kLangNone},
+      {"filter: the filter's language", filterPython, "page.tpl", python},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -219,6 +288,18 @@ TEST_F(LanguageExamine, UnknownExtensionIsCountedAndExcluded) {
   EXPECT_EQ(searchState.reporter.excludedCount, 1);
   EXPECT_EQ(searchState.reporter.excludedList,
             "Excluded file " + dir + "Makefile - extension unknown\r\n");
+}
+
+// The summary of what was not searched names the language a file name or --map gives.
+TEST_F(LanguageExamine, UnsearchedLanguageOfANameOrMapIsCounted) {
+  settings.extensionMap = {{"TPL", languageByName("python")}};
+  const std::string dir = makeFile("src", "Makefile");
+  makeFile("src", "page.tpl");
+  examineFile(settings, dir, "Makefile");
+  examineFile(settings, dir, "page.tpl");
+  EXPECT_EQ(searchState.reporter.excludedCount, 2);
+  EXPECT_EQ(searchState.reporter.skipped.languages,
+            (std::map<std::string, int64_t>{{"make", 1}, {"python", 1}}));
 }
 
 TEST_F(LanguageExamine, FilterLeavesNoTraceOfOtherLanguages) {
