@@ -123,8 +123,9 @@ bool searchesFamily(const Settings& settings, uint8_t family) {
   }
 }
 
-// A file of no searched language whose extension some known language has is counted under that
-// language, so that the user learns which --languages would have read it.
+// A file of no searched language whose name, mapped extension or extension some known language
+// has is counted under that language, so that the user learns which --languages would have read
+// it.
 void countLanguageNotSearched(const Settings& settings, const std::string& path) {
   const std::string key = extensionKey(path);
   const std::string_view name = fileNameOf(path);
