@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config/report_formats.h"
 #include "console/dump_mode.h"
 #include "engine/detect/search_driver.h"
 #include "engine/detect/search_state.h"
@@ -15,6 +16,7 @@
 #include "engine/report/changed_lines.h"
 #include "engine/report/git_revision.h"
 #include "engine/report/group_text.h"
+#include "engine/report/report_format.h"
 
 namespace {
 
@@ -95,14 +97,15 @@ bool baselineFromRevision(const Settings& settings, std::shared_ptr<const Baseli
            "\" did not finish");
     return false;
   }
+  const SearchResult& found = *lastSearchResult();
   auto groups = std::make_shared<Baseline>();
-  for (const DupInfo* g : searchState.resultOrder) {
+  for (const DupInfo* g : found.groupsWithCopies) {
     BaselineGroup group;
     group.key = g->fullKey();
-    group.lines = groupLineHashes(*g);
+    group.lines = found.groupText.lineHashes(*g);
     group.hasLines = true;
     for (const FileStr& p : g->places) {
-      const std::string& path = searchState.fileList[p.fileIndex].path;
+      const std::string& path = found.pathOf(p);
       const std::string then = revision.workTree() + path.substr(folder.path.size());
       const auto moved = changes.renamed.find(then);
       group.paths.push_back(moved == changes.renamed.end() ? then : moved->second);
@@ -147,7 +150,8 @@ int runConsole(const Settings& settings) {
   // A search that ends early (out of memory) still exits with 0, as it always did; but a gate
   // cannot be judged on an unfinished report, a CI step must not pass on one, and a program that
   // reads a document must learn that it was cut short.
-  const int unfinished = hasGateOption(settings) || settings.reportFormat != kFormatText ? 1 : 0;
+  const int unfinished =
+      hasGateOption(settings) || reportFormatInfo(settings.reportFormat).document ? 1 : 0;
   if (runSearch(settings, kPhaseCollect) != kSearchOk)
     return unfinished;
   r.refreshStatus("Reporting...");

@@ -14,6 +14,7 @@
 #include "config/command_line.h"
 #include "config/help_text.h"
 #include "config/languages.h"
+#include "config/report_formats.h"
 #include "config/settings_file.h"
 #include "console/console_run.h"
 #include "console/console_target.h"
@@ -47,7 +48,8 @@ int32_t printUsageAndExit(Settings& settings, int32_t code, const char*) {
   }
   // With a format for other programs, standard output is for the document alone, so a usage
   // error is told on standard error; help asked for still comes where it was asked.
-  if (settings.reportFormat != kFormatText && code != kParseHelp && code != kParseVersion) {
+  if (reportFormatInfo(settings.reportFormat).document && code != kParseHelp &&
+      code != kParseVersion) {
     std::fputs((reportHeader() + kUsageText).c_str(), stderr);
   } else {
     writeHeader();
@@ -126,8 +128,9 @@ int main(int argc, char** argv) {
     applySettingsFileOrExit(settings, settingsFile);
   parseArguments(settings, arguments);
   // A fatal message inside a JSON or SARIF document would break it; standard error has it.
-  setFatalErrorInReport(settings.reportFormat == kFormatText);
-  if (settings.reportFormat == kFormatText)
+  const bool document = reportFormatInfo(settings.reportFormat).document;
+  setFatalErrorInReport(!document);
+  if (!document)
     writeHeader();
 
   if (outputClosed && settings.outputFile.empty())

@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "config/command_line.h"
+#include "config/report_formats.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_driver.h"
 #include "engine/detect/search_state.h"
@@ -57,8 +58,24 @@ namespace {
 
 constexpr char kRichTextFilter[] = "Rich Text Files (*.rtf)";
 constexpr char kPlainTextFilter[] = "Text Files (*.txt)";
-constexpr char kJsonFilter[] = "JSON Files (*.json)";
-constexpr char kSarifFilter[] = "SARIF Files (*.sarif)";
+
+// The documents the window saves: the formats with a Save As filter, each file named by the
+// format's name as its extension.
+const ReportFormatInfo* savedFormatByFilter(const QString& filter) {
+  for (const ReportFormatInfo& format : reportFormats()) {
+    if (format.saveFilter != nullptr && filter == format.saveFilter)
+      return &format;
+  }
+  return nullptr;
+}
+
+const ReportFormatInfo* savedFormatBySuffix(const QString& suffix) {
+  for (const ReportFormatInfo& format : reportFormats()) {
+    if (format.saveFilter != nullptr && suffix == format.name)
+      return &format;
+  }
+  return nullptr;
+}
 constexpr char kHelpFolder[] = "fmat-help/";
 
 // The window ring holds 64 lines, so a window can span at most 63 of them.
@@ -350,14 +367,19 @@ void TfrmFMAT::createDialogs() {
   SaveDialog->setObjectName("SaveDialog");
   SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog->setFileMode(QFileDialog::AnyFile);
-  SaveDialog->setNameFilters({kRichTextFilter, kPlainTextFilter, kJsonFilter, kSarifFilter});
+  QStringList filters{kRichTextFilter, kPlainTextFilter};
+  for (const ReportFormatInfo& format : reportFormats()) {
+    if (format.saveFilter != nullptr)
+      filters << format.saveFilter;
+  }
+  SaveDialog->setNameFilters(filters);
   SaveDialog->selectNameFilter(kRichTextFilter);
   SaveDialog->setDefaultSuffix("rtf");
   // The added extension follows the chosen kind, so "report" saved as text is "report.txt".
   connect(SaveDialog, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+    const ReportFormatInfo* document = savedFormatByFilter(filter);
     const char* suffix = filter == kPlainTextFilter ? "txt"
-                         : filter == kJsonFilter    ? "json"
-                         : filter == kSarifFilter   ? "sarif"
+                         : document != nullptr      ? document->name
                                                     : "rtf";
     SaveDialog->setDefaultSuffix(suffix);
   });
@@ -713,12 +735,10 @@ void TfrmFMAT::FileSaveAsClick() {
     filter = kRichTextFilter;
   else if (suffix == "txt")
     filter = kPlainTextFilter;
-  else if (suffix == "json")
-    filter = kJsonFilter;
-  else if (suffix == "sarif")
-    filter = kSarifFilter;
-  if (filter == kJsonFilter || filter == kSarifFilter) {
-    saveDocument(fileName, filter == kJsonFilter ? kFormatJson : kFormatSarif);
+  else if (const ReportFormatInfo* typed = savedFormatBySuffix(suffix))
+    filter = typed->saveFilter;
+  if (const ReportFormatInfo* document = savedFormatByFilter(filter)) {
+    saveDocument(fileName, document->id);
     return;
   }
   saveReport(fileName, filter == kPlainTextFilter);

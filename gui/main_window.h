@@ -53,7 +53,7 @@ class TfrmFMAT : public QMainWindow {
   // Saves the report view's text: rich text unless `plainText`. False (after an error box) when
   // the file cannot be written.
   bool saveReport(const QString& fileName, bool plainText);
-  // Saves the last search's report as a JSON or SARIF document (kFormatJson, kFormatSarif).
+  // Saves the last search's report as a document in a format of the table (kFormat...).
   bool saveDocument(const QString& fileName, uint8_t format);
 
  public slots:

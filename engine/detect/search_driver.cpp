@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "config/report_formats.h"
 #include "engine/collect/file_scanner.h"
 #include "engine/detect/search_state.h"
 #include "engine/normalize/read_ahead.h"
@@ -21,19 +22,50 @@
 
 namespace {
 
-// The writer of the report in progress: made when collecting ends, used by the reporting phase.
-std::unique_ptr<ReportFormat> activeFormat;
-// What the last collecting phase found, kept so that its report can be written again in another
-// format; complete only once the reporting phase ran to its end.
-ReportSummary lastSummary;
-bool lastReportComplete = false;
-
 // Collects report text in a string.
-class StringTarget : public ReportTarget {
+class StringSink : public ReportSink {
  public:
   void write(std::string_view text) override { this->text.append(text); }
   std::string text;
 };
+
+// Sends report text to the reporter's target.
+class ReporterSink : public ReportSink {
+ public:
+  explicit ReporterSink(Reporter& reporter) : reporter(reporter) {}
+  void write(std::string_view text) override { reporter.write(text); }
+  Reporter& reporter;
+};
+
+// One run's report: what the collecting phase found, kept so that its report can be written
+// again in another format (complete only once the reporting phase ran to its end), and the
+// writer of the report in progress.
+struct RunReport {
+  explicit RunReport(const Settings& settings)
+      : settings(settings),
+        groupText(this->settings, searchState.fileList),
+        result{this->settings,
+               searchState.fileList,
+               searchState.groupOrder,
+               searchState.resultOrder,
+               searchState.reporter,
+               summary,
+               baseDirectory,
+               searchState.newPlaces,
+               false,
+               groupText},
+        sink(searchState.reporter) {}
+
+  Settings settings;
+  GroupText groupText;
+  ReportSummary summary;
+  SearchResult result;
+  ReporterSink sink;
+  std::unique_ptr<ReportFormat> writer;
+  bool collected = false;
+  bool complete = false;
+};
+std::unique_ptr<RunReport> run;
 
 // The folder prefix common to every file of the list; empty when the files share no folder.
 // Names are compared byte for byte, since folders whose names differ only in case are different
@@ -82,7 +114,7 @@ int64_t applyBaseline(const Baseline& baseline) {
   s.baselineApplied = true;
   return dropGroups([&](const DupInfo& g) {
     const std::vector<uint32_t> lines =
-        baseline.needsLines() ? groupLineHashes(g) : std::vector<uint32_t>();
+        baseline.needsLines() ? run->groupText.lineHashes(g) : std::vector<uint32_t>();
     const BaselineGroup* closest = nullptr;
     if (baseline.isOld(lines, g.fullKey(), g.places.size(), closest))
       return true;
@@ -92,8 +124,7 @@ int64_t applyBaseline(const Baseline& baseline) {
       for (const std::string& path : closest->paths)
         ++oldPlaces[canonicalPath(path)];
     }
-    std::vector<FileStr> places = g.places;
-    std::sort(places.begin(), places.end());
+    const std::vector<FileStr> places = sortedPlaces(g);
     // With a baseline file and one from a revision, the later one says which places are new.
     auto& fresh = s.newPlaces[&g];
     fresh.clear();
@@ -171,10 +202,11 @@ int32_t collect(const Settings& settings) {
   SearchState& s = searchState;
   Reporter& r = s.reporter;
   resetSearchState();
-  lastReportComplete = false;
-  activeFormat = makeReportFormat(settings.reportFormat);
-  // The other formats are documents of their own: the text dump would only break them.
-  if (settings.showSettings && settings.reportFormat == kFormatText)
+  run = std::make_unique<RunReport>(settings);
+  const ReportFormatInfo& format = reportFormatInfo(settings.reportFormat);
+  run->writer = makeReportFormat(format.id, run->result, run->sink);
+  // The documents stand alone: the text dump would only break them.
+  if (settings.showSettings && !format.document)
     r.writeLine(settingsDump(settings));
   // The ring keeps 64 lines, so a window can hold at most 63.
   if (settings.matchLines >= 64)
@@ -202,19 +234,18 @@ int32_t collect(const Settings& settings) {
   baseDirectory = commonBaseDirectory(s.fileList);
   buildCopyGroups();
 
-  // The JSON report records each group's text, and a baseline that recorded its own compares it.
-  if (settings.reportFormat == kFormatJson || baseline.needsLines() ||
+  // A format may record each group's text, and a baseline that recorded its own compares it.
+  if (format.recordsGroupText || baseline.needsLines() ||
       (gateBaseline && gateBaseline->needsLines())) {
-    prepareGroupText(s.resultOrder);
+    run->groupText.prepare(s.resultOrder);
   }
 
-  ReportSummary summary;
+  ReportSummary& summary = run->summary;
   if (gateChanges) {
     const ChangedLines& changed = *gateChanges;
     dropGroups([&](const DupInfo& g) {
       return std::none_of(g.places.begin(), g.places.end(), [&](const FileStr& p) {
-        return changed.touches(s.fileList[p.fileIndex].path, p.lineNo,
-                               p.lineNo + std::max(p.lineSpan, 1) - 1);
+        return changed.touches(s.fileList[p.fileIndex].path, p.lineNo, lastCoveredLine(p));
       });
     });
   }
@@ -234,28 +265,29 @@ int32_t collect(const Settings& settings) {
       duplicatedPercent(s.duplicatedLines, r.linesCollected + s.copiedLines);
   summary.threshold = settings.threshold;
   summary.listExcludedFiles = settings.listExcludedFiles != 0;
-  activeFormat->writeSummary(summary);
-  lastSummary = summary;
+  run->result.baselineApplied = s.baselineApplied;
+  run->collected = true;
+  run->writer->writeSummary(summary);
   return kSearchOk;
 }
 
 int32_t report() {
-  const Settings& cfg = currentSettings;
-  // The text report keeps listing copies among the excluded files only.
-  const std::vector<const DupInfo*>& groups =
-      cfg.reportFormat == kFormatText ? searchState.groupOrder : searchState.resultOrder;
-  // Only the text report quotes source lines.
-  const bool quotes =
-      cfg.reportFormat == kFormatText && cfg.reportStyle != kStyleCompiler && cfg.reportLines >= 1;
-  ExcerptReadAhead excerpts(groups, quotes ? helperThreads(cfg) : 0);
+  const Settings& cfg = run->settings;
+  const std::vector<const DupInfo*>& groups = run->result.groupsFor(cfg.reportFormat);
+  const bool quotes = reportFormatInfo(cfg.reportFormat).quotesSource &&
+                      cfg.reportStyle != kStyleCompiler && cfg.reportLines >= 1;
+  const std::vector<FileDetails>& files = searchState.fileList;
+  ExcerptReadAhead excerpts(
+      groups, [&](const DupInfo& g) { return groupExcerpt(cfg, files, g); },
+      quotes ? helperThreads(cfg) : 0);
   for (size_t i = 0; i < groups.size(); ++i) {
     // A cancelled report stays unfinished: a closed document would pass for a whole one.
     if (searchState.reporter.isCancelled())
       return kSearchOk;
-    activeFormat->writeGroup(*groups[i], quotes ? excerpts.take(i) : std::string());
+    run->writer->writeGroup(*groups[i], quotes ? excerpts.take(i) : std::string());
   }
-  activeFormat->finish();
-  lastReportComplete = true;
+  run->writer->finish();
+  run->complete = true;
   return kSearchOk;
 }
 
@@ -274,23 +306,22 @@ bool thresholdExceeded(const Settings& settings) {
              settings.threshold;
 }
 
+const SearchResult* lastSearchResult() {
+  return run && run->collected ? &run->result : nullptr;
+}
+
 std::string lastReportAs(uint8_t format) {
-  if (!lastReportComplete)
+  if (!run || !run->complete)
     return {};
-  Reporter& r = searchState.reporter;
-  StringTarget text;
-  // The front end's target comes back however the writing ends.
-  struct Swap {
-    Reporter& r;
-    ReportTarget* shown;
-    ~Swap() { r.target = shown; }
-  } swap{r, r.target};
-  r.target = &text;
-  const std::unique_ptr<ReportFormat> writer = makeReportFormat(format);
-  writer->writeSummary(lastSummary);
-  for (const DupInfo* group :
-       format == kFormatText ? searchState.groupOrder : searchState.resultOrder)
-    writer->writeGroup(*group, format == kFormatText ? groupExcerpt(*group) : std::string());
+  StringSink text;
+  const ReportFormatInfo& info = reportFormatInfo(format);
+  const std::unique_ptr<ReportFormat> writer = makeReportFormat(info.id, run->result, text);
+  writer->writeSummary(run->summary);
+  for (const DupInfo* group : run->result.groupsFor(info.id)) {
+    writer->writeGroup(*group, info.quotesSource
+                                   ? groupExcerpt(run->settings, searchState.fileList, *group)
+                                   : std::string());
+  }
   writer->finish();
   return std::move(text.text);
 }
@@ -301,7 +332,7 @@ namespace {
 // with those formats the user is told outside the report, on one line.
 void reportFailure(const Settings& settings, const std::string& message) {
   Reporter& r = searchState.reporter;
-  if (settings.reportFormat == kFormatText) {
+  if (!reportFormatInfo(settings.reportFormat).document) {
     r.writeLine(message);
     return;
   }
@@ -317,13 +348,13 @@ int32_t runSearch(const Settings& settings, int32_t phase) {
   try {
     return phase == kPhaseCollect ? collect(settings) : report();
   } catch (const std::bad_alloc&) {
-    lastReportComplete = false;
+    run.reset();
     resetSearchState();
     reportFailure(settings,
                   "No enough memory to finish this search.\r\n"
                   "Close some applications or increase page file size and try again.");
   } catch (...) {
-    lastReportComplete = false;
+    run.reset();
     resetSearchState();
     reportFailure(settings, "File access denied. Search cancelled.");
   }

@@ -9,6 +9,7 @@
 
 class Baseline;
 struct ChangedLines;
+struct SearchResult;
 
 enum : int32_t {
   kSearchOk = 0,
@@ -29,6 +30,10 @@ bool thresholdExceeded(const Settings& settings);
 // The last search's report once more, in a report format (kFormat...), for a front end that saves
 // it as a document; empty when the last search did not complete its report.
 std::string lastReportAs(uint8_t format);
+
+// The last search's result once its collecting phase is over, else null; valid until the next
+// search begins.
+const SearchResult* lastSearchResult();
 
 // Gates that the settings cannot carry, for the searches that follow: a baseline already read
 // (from a git revision), on top of any --baseline file, and the lines changed since a revision,

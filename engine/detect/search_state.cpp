@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/report/group_text.h"
-#include "engine/report/report_writer.h"
 #include "platform/clock.h"
 
 SearchState searchState;
@@ -31,8 +29,6 @@ void resetSearchState() {
   s.baselineApplied = false;
   s.searchPathsWithNothing.clear();
   s.groups.clear();
-  resetReportWriter();
-  resetGroupText();
 }
 
 void Reporter::write(std::string_view text) {
