@@ -102,8 +102,22 @@ int32_t showParseError(Settings& /*settings*/, int32_t code, const char* message
   return code;
 }
 
-void showFatalError(const char* message) {
-  fatalErrorBox(QString::fromLocal8Bit(message));
+// Collects a document in a string.
+class StringSink : public ReportSink {
+ public:
+  void write(std::string_view text) override { this->text.append(text); }
+  std::string text;
+};
+
+// The settings store refuses to keep a record it could not read back; that fault ends the
+// program, as the search's fatal errors do.
+template <typename Save>
+bool endOnFatalError(Save save) {
+  try {
+    return save();
+  } catch (const FatalError& e) {
+    endWithFatalError(e.what());
+  }
 }
 
 ReportFont reportFontRecord(const QFont& font) {
@@ -193,6 +207,11 @@ class PathBrowser : public QFileDialog {
 
 }  // namespace
 
+void endWithFatalError(const std::string& message) {
+  fatalErrorBox(QString::fromLocal8Bit(message));
+  std::exit(-1);
+}
+
 TfrmFMAT::TfrmFMAT(QWidget* parent) : QMainWindow(parent) {
   createControls();
   createMenus();
@@ -203,10 +222,7 @@ TfrmFMAT::TfrmFMAT(QWidget* parent) : QMainWindow(parent) {
   setupReporter();
 }
 
-TfrmFMAT::~TfrmFMAT() {
-  if (searchState.reporter.target == reportTarget.get())
-    searchState.reporter.target = nullptr;
-}
+TfrmFMAT::~TfrmFMAT() = default;
 
 void TfrmFMAT::createControls() {
   Label1 = new QLabel("Search path(s):");
@@ -292,7 +308,7 @@ void TfrmFMAT::clearHistory() {
   const QString text = editPath->currentText();
   editPath->clear();
   editPath->setEditText(text);
-  reportSettingsSaved(saveHistory(storeCipher, {}));
+  reportSettingsSaved(endOnFatalError([&] { return saveHistory(storeCipher, {}); }));
 }
 
 QAction* TfrmFMAT::addMenuItem(QMenu* menu, const char* name, const QString& caption,
@@ -459,9 +475,7 @@ void TfrmFMAT::loadStoredSettings() {
 void TfrmFMAT::setupReporter() {
   reportTarget = std::make_unique<GuiReportTarget>(
       memReport, [this](const QString& line) { showStatusLine(line); });
-  searchState.reporter.target = reportTarget.get();
   setParseErrorHook(&showParseError);
-  setFatalErrorHook(&showFatalError);
 }
 
 const std::string& TfrmFMAT::reportBytes() const {
@@ -506,9 +520,6 @@ void TfrmFMAT::FormShow() {
     font.setPointSize(stored.pointSize);
     memReport->setFont(font);
   }
-  Reporter& reporter = searchState.reporter;
-  reporter.resetRunState();
-  reporter.startTick = reporter.endTick = 0;
   memReport->clearReport();
 }
 
@@ -526,7 +537,7 @@ bool TfrmFMAT::FormCloseQuery() {
     return true;
   if (askYesNo(this, "Cancel search?")) {
     closeRequested = true;
-    searchState.reporter.setCancelled(true);
+    cancelSearch();
   }
   return false;
 }
@@ -551,14 +562,16 @@ void TfrmFMAT::saveSettings() {
   for (int i = 0; i < editPath->count(); ++i)
     history.push_back(toBytes(editPath->itemText(i)));
 
-  const bool historyFailed = saveHistory(storeCipher, history);
-  const bool optionsFailed = saveAllOptions(storeCipher, settings);
-  const bool fontFailed = saveReportFont(storeCipher, reportFontRecord(memReport->font()));
-  // A maximised window keeps the size it goes back to.
-  const QSize size = isMaximized() ? normalGeometry().size() : this->size();
-  const bool windowFailed =
-      saveWindowPlacement(storeCipher, {size.width(), size.height(), isMaximized()});
-  reportSettingsSaved(historyFailed || optionsFailed || fontFailed || windowFailed);
+  reportSettingsSaved(endOnFatalError([&] {
+    const bool historyFailed = saveHistory(storeCipher, history);
+    const bool optionsFailed = saveAllOptions(storeCipher, settings);
+    const bool fontFailed = saveReportFont(storeCipher, reportFontRecord(memReport->font()));
+    // A maximised window keeps the size it goes back to.
+    const QSize size = isMaximized() ? normalGeometry().size() : this->size();
+    const bool windowFailed =
+        saveWindowPlacement(storeCipher, {size.width(), size.height(), isMaximized()});
+    return historyFailed || optionsFailed || fontFailed || windowFailed;
+  }));
 }
 
 void TfrmFMAT::reportSettingsSaved(bool failed) {
@@ -582,9 +595,8 @@ bool TfrmFMAT::matchLinesValid() {
 }
 
 void TfrmFMAT::btnRunClick() {
-  Reporter& reporter = searchState.reporter;
   if (running) {
-    reporter.setCancelled(true);
+    cancelSearch();
     return;
   }
   const QString pathText = editPath->currentText();
@@ -602,8 +614,6 @@ void TfrmFMAT::btnRunClick() {
 
   running = true;
   btnRun->setText("&Cancel");
-  reporter.target = reportTarget.get();
-  reporter.resetRunState();
   reportTarget->takeWarnings();
   const bool cancelled = runSearchPhases();
   tmrStat->stop();
@@ -620,18 +630,18 @@ void TfrmFMAT::btnRunClick() {
 }
 
 bool TfrmFMAT::runSearchPhases() {
-  Reporter& reporter = searchState.reporter;
+  search.reset();
+  search = std::make_unique<Search>(settings, *reportTarget);
+  Reporter& reporter = search->reporter();
   reporter.refreshStatus("Collecting data...");
   memReport->clearReport();
   tmrStat->start();
   memReport->appendBytes(reportHeader());
 
   // The report target shows the report while it is written, a piece each time it serves events.
-  const int32_t collected = runSearch(settings, kPhaseCollect);
-  if (collected == kSearchOk) {
-    reporter.refreshStatus("Reporting...");
-    runSearch(settings, kPhaseReport);
-  }
+  const Status status = search->run();
+  if (status.isFatal())
+    endWithFatalError(status.message());
   // The view may still be behind the engine: the rest goes in the same pieces, the window live
   // and Cancel heard between them.
   while (!reporter.isCancelled() && !memReport->showPending(GuiReportTarget::kViewBudget, true)) {
@@ -650,7 +660,12 @@ void TfrmFMAT::editPathReturn() {
     return;
   }
   if (askYesNo(this, "Cancel search?") && running)
-    searchState.reporter.setCancelled(true);
+    cancelSearch();
+}
+
+void TfrmFMAT::cancelSearch() {
+  if (search)
+    search->reporter().setCancelled(true);
 }
 
 void TfrmFMAT::showSearchWarnings(bool cancelled) {
@@ -673,7 +688,8 @@ void TfrmFMAT::showSearchWarnings(bool cancelled) {
 }
 
 void TfrmFMAT::tmrStatTimer() {
-  searchState.reporter.refreshStatus(std::string());
+  if (search)
+    search->reporter().refreshStatus(std::string());
 }
 
 void TfrmFMAT::btnPathClick() {
@@ -747,14 +763,14 @@ void TfrmFMAT::FileSaveAsClick() {
 bool TfrmFMAT::saveDocument(const QString& fileName, uint8_t format) {
   // Written from the search's groups, not from the view's text, which the other formats share
   // nothing with.
-  const std::string document = lastReportAs(format);
-  if (document.empty()) {
+  StringSink document;
+  if (!search || !search->reportAs(format, document)) {
     errorBox(this,
              QString("Cannot save \"%1\".\nThere is no complete report to save.").arg(fileName));
     return false;
   }
-  return writeReportFile(fileName,
-                         QByteArray(document.data(), static_cast<qsizetype>(document.size())));
+  return writeReportFile(
+      fileName, QByteArray(document.text.data(), static_cast<qsizetype>(document.text.size())));
 }
 
 bool TfrmFMAT::saveReport(const QString& fileName, bool plainText) {

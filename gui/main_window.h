@@ -29,6 +29,11 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 class ReportView;
+class Search;
+
+// Shows a fatal error's box and ends the program with status 255 (-1): the window's end of a
+// search that could not begin or go on.
+[[noreturn]] void endWithFatalError(const std::string& message);
 
 class TfrmFMAT : public QMainWindow {
   Q_OBJECT
@@ -112,6 +117,8 @@ class TfrmFMAT : public QMainWindow {
   void findInReport(bool backwards);
   // Runs both phases with progress; true when the user cancelled.
   bool runSearchPhases();
+  // Asks the running search, if any, to stop.
+  void cancelSearch();
   // Shows the status line, or keeps it for when the menu hint that covers it goes.
   void showStatusLine(const QString& line);
   QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption,
@@ -120,6 +127,8 @@ class TfrmFMAT : public QMainWindow {
   Settings settings;
   CBlowFish storeCipher;
   std::unique_ptr<GuiReportTarget> reportTarget;
+  // The running search, or the last one, whose report Save As can write again.
+  std::unique_ptr<Search> search;
   std::unique_ptr<HelpWindow> help;
   bool firstShow = true;
   bool running = false;

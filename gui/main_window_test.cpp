@@ -339,7 +339,7 @@ TEST_F(MainWindowTest, FatalErrorShowsItsBoxThenEndsTheProgram) {
                  qPrintable(text));
     return true;
   });
-  EXPECT_EXIT(fatalError("Too large minimal lines number"), testing::ExitedWithCode(255),
+  EXPECT_EXIT(endWithFatalError("Too large minimal lines number"), testing::ExitedWithCode(255),
               "box 2 \\[Fragmatch Fatal Error\\] Too large minimal lines number");
 }
 

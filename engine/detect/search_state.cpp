@@ -5,30 +5,23 @@
 
 #include "platform/clock.h"
 
-SearchState searchState;
-Settings currentSettings;
-std::string baseDirectory;
-
-void resetSearchState() {
-  SearchState& s = searchState;
-  // Swapping with empty containers gives the memory back, which matters after a search that ran
-  // out of it.
-  std::vector<FileDetails>().swap(s.fileList);
-  s.sameNameFiles.clear();
-  s.scannedFolders.clear();
-  s.fileCrcMap.clear();
-  s.windowMap.clear();
-  s.groupOrder.clear();
-  std::vector<const DupInfo*>().swap(s.groupOrder);
-  s.duplicatedLines = 0;
-  s.copiedFiles.clear();
-  s.resultOrder.clear();
-  s.copyGroups.clear();
-  s.copiedLines = 0;
-  s.newPlaces.clear();
-  s.baselineApplied = false;
-  s.searchPathsWithNothing.clear();
-  s.groups.clear();
+void SearchState::clear() {
+  std::vector<FileDetails>().swap(fileList);
+  sameNameFiles.clear();
+  scannedFolders.clear();
+  fileCrcMap.clear();
+  windowMap.clear();
+  std::vector<const DupInfo*>().swap(groupOrder);
+  duplicatedLines = 0;
+  copiedFiles.clear();
+  resultOrder.clear();
+  copyGroups.clear();
+  copiedLines = 0;
+  newPlaces.clear();
+  baselineApplied = false;
+  searchPathsWithNothing.clear();
+  groups.clear();
+  baseDirectory.clear();
 }
 
 void Reporter::write(std::string_view text) {
