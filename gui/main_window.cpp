@@ -261,7 +261,8 @@ void TfrmFMAT::createControls() {
   memReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   memReport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   memReport->setFont(designFont());
-  new PlaceOpener(memReport);
+  new PlaceOpener(memReport,
+                  [this] { return search ? search->state().baseDirectory : std::string(); });
   // Keep a found occurrence as visible as it is with focus, for when the find dialog has it.
   QPalette palette = memReport->palette();
   palette.setColor(QPalette::Inactive, QPalette::Highlight,

@@ -21,7 +21,7 @@ void SearchState::clear() {
   baselineApplied = false;
   searchPathsWithNothing.clear();
   groups.clear();
-  baseDirectory.clear();
+  // The base directory stays: a report cut short still names its places by it.
 }
 
 void Reporter::write(std::string_view text) {
