@@ -458,7 +458,7 @@ void TfrmFMAT::loadStoredSettings() {
   // The list is history only: the path box starts empty.
   editPath->setCurrentIndex(-1);
   editPath->setEditText(QString());
-  loadAllOptions(storeCipher, settings);
+  loadAllOptions(storeCipher, settings, storedReserved);
   chkRecurse->setChecked(settings.recurse != 0);
   // The size the window had when it was last closed, within the screen, centred again.
   if (WindowPlacement placement; loadWindowPlacement(storeCipher, placement)) {
@@ -565,7 +565,7 @@ void TfrmFMAT::saveSettings() {
 
   reportSettingsSaved(endOnFatalError([&] {
     const bool historyFailed = saveHistory(storeCipher, history);
-    const bool optionsFailed = saveAllOptions(storeCipher, settings);
+    const bool optionsFailed = saveAllOptions(storeCipher, settings, storedReserved);
     const bool fontFailed = saveReportFont(storeCipher, reportFontRecord(memReport->font()));
     // A maximised window keeps the size it goes back to.
     const QSize size = isMaximized() ? normalGeometry().size() : this->size();

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,6 +46,8 @@ class TfrmFMAT : public QMainWindow {
 
   // The one settings record of the program; the options dialog edits it in place.
   Settings& settingsRecord() { return settings; }
+  // The stored record's reserved words, carried to the next store.
+  std::array<uint32_t, 4>& storedReservedWords() { return storedReserved; }
   // The report of the last search as the engine wrote it.
   const std::string& reportBytes() const;
   bool isSearchRunning() const { return running; }
@@ -125,6 +129,8 @@ class TfrmFMAT : public QMainWindow {
                        void (TfrmFMAT::*handler)());
 
   Settings settings;
+  // The stored record's reserved words, which the window keeps unchanged for the next store.
+  std::array<uint32_t, 4> storedReserved{};
   CBlowFish storeCipher;
   std::unique_ptr<GuiReportTarget> reportTarget;
   // The running search, or the last one, whose report Save As can write again.
