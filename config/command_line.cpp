@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/languages.h"
+#include "config/report_formats.h"
 
 namespace {
 
@@ -277,16 +278,26 @@ bool setFlag(uint8_t Settings::*field, Settings& s, const std::string& value) {
 }
 
 bool applyFormat(Settings& s, const std::string& value) {
-  static const char* const kNames[] = {"text", "json", "sarif", "gcc"};
-  static_assert(kFormatText == 0 && kFormatJson == 1 && kFormatSarif == 2 && kFormatGcc == 3);
-  for (uint8_t i = 0; i < 4; ++i) {
-    if (value == kNames[i]) {
-      s.reportFormat = i;
-      return true;
-    }
-  }
-  return false;
+  const ReportFormatInfo* format = findReportFormat(value);
+  if (format == nullptr)
+    return false;
+  s.reportFormat = format->id;
+  return true;
 }
+
+// The --format row's texts, from the table of formats.
+const std::string kFormatValue = reportFormatNames("|", "|");
+const std::string kFormatAccepted = reportFormatNames(", ", " or ");
+const std::string kFormatHelp = [] {
+  std::string text = "Report as ";
+  const auto formats = reportFormats();
+  for (size_t i = 0; i < formats.size(); ++i) {
+    if (i > 0)
+      text += i + 1 == formats.size() ? " or " : ", ";
+    text += formats[i].helpName;
+  }
+  return text;
+}();
 
 // A plain decimal: digits with at most one point. Exponents, signs, "inf" and "nan" are refused,
 // so a typo never turns into a threshold nobody meant.
@@ -396,8 +407,7 @@ const LongOption kLongOptions[] = {
      "List the languages with their extensions, and exit", kParseListLanguages},
     {"config", "FILE", "the name of a settings file", applyConfig,
      "Read long options from FILE first (one a line, # comments)"},
-    {"format", "text|json|sarif|gcc", "text, json, sarif or gcc", applyFormat,
-     "Report as text (default), JSON, SARIF or gcc-style lines"},
+    {"format", kFormatValue.c_str(), kFormatAccepted.c_str(), applyFormat, kFormatHelp.c_str()},
     {"threshold", "P", "a percentage from 0 to 100", applyThreshold,
      "Exit status 1 when over P % of the lines are duplicated"},
     {"baseline", "FILE", "the name of a JSON report", applyBaseline,

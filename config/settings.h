@@ -1,9 +1,8 @@
 // The settings record: everything that describes one search and its report.
 //
-// Both programs own exactly one record. The first 39 bytes (BasicSettings) are a storage format:
-// the windowed program keeps them byte for byte between runs, so their order, widths and defaults
-// are fixed. The engine never changes a record; each engine object copies the one it is given
-// (CfgUser).
+// Both programs own exactly one record. The window stores the options marked "stored" below
+// between runs (StoredSettings, in its settings store, keeps their fixed layout and defaults).
+// The engine never changes a record; each engine object copies the one it is given (CfgUser).
 #pragma once
 
 #include <array>
@@ -47,14 +46,9 @@ enum : uint8_t {
   kFormatGcc = 3,
 };
 
-// The persisted part of the record. Flags hold 0 or 1; any non-zero value reads as set.
-struct BasicSettings {
-  static constexpr size_t kByteSize = 39;
-  static constexpr uint32_t kRecordMark = 110;
-  using Bytes = std::array<uint8_t, kByteSize>;
+struct Settings {
+  // Stored options. Flags hold 0 or 1; any non-zero value reads as set.
 
-  // Marker of a valid stored record; a stored record with another value is replaced by defaults.
-  uint32_t recordMark = kRecordMark;
   // Language forced on every file instead of recognition by extension; 0 = none. In memory it may
   // hold any language of the table; the stored record only ever holds one of the six.
   uint8_t forcedLanguage = kLangNone;
@@ -82,19 +76,9 @@ struct BasicSettings {
   uint8_t excludeSameNameFiles = 1;
   // Ignore the contents of string constants when comparing.
   uint8_t ignoreStrings = 1;
-  // Never read by the search; carried unchanged through copies and storage.
-  std::array<uint32_t, 4> reserved{};
 
-  // The 39-byte packed little-endian image of the fields above.
-  Bytes toBytes() const;
-  // Loads the fields from a 39-byte image, without any check.
-  void fromBytes(const Bytes& bytes);
-  // Resets the persisted fields to their defaults.
-  void resetBasic() { *this = BasicSettings(); }
-};
+  // Run-only options, never stored.
 
-// The full record: the persisted part plus run-only fields that are never stored.
-struct Settings : BasicSettings {
   // Console only: print the normalized text of the first search path instead of searching.
   uint8_t preprocessOnly = 0;
   // Report file name; empty means the standard output (console) or the report view (window).

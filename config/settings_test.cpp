@@ -2,35 +2,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(SettingsTest, DefaultsSerialiseToTheStoredLayout) {
-  Settings s;
-  const BasicSettings::Bytes expected = {0x6E, 0, 0, 0, 0, 0, 2, 8, 0, 0, 0, 4, 0,
-                                         0,    0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0,
-                                         0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(s.toBytes(), expected);
-  EXPECT_TRUE(s.outputFile.empty());
-  EXPECT_TRUE(s.searchPaths.empty());
-  EXPECT_EQ(s.preprocessOnly, 0);
-}
-
-TEST(SettingsTest, CountsAreUnalignedLittleEndianAndRoundTrip) {
-  Settings s;
-  s.matchLines = 0x01020304;
-  s.reportLines = -2;
-  s.reserved = {1, 0xA0B0C0D0, 3, 4};
-  const auto b = s.toBytes();
-  EXPECT_EQ(b[7], 0x04);
-  EXPECT_EQ(b[10], 0x01);
-  EXPECT_EQ(b[11], 0xFE);
-  EXPECT_EQ(b[14], 0xFF);
-  EXPECT_EQ(b[27], 0xD0);
-  BasicSettings back;
-  back.fromBytes(b);
-  EXPECT_EQ(back.toBytes(), b);
-  EXPECT_EQ(back.matchLines, 0x01020304);
-  EXPECT_EQ(back.reportLines, -2);
-}
-
 TEST(SettingsTest, ReportStyleBundles) {
   struct Row {
     uint8_t style;

@@ -8,13 +8,14 @@
 #include <system_error>
 #include <vector>
 
+#include "config/report_formats.h"
 #include "console/dump_mode.h"
 #include "engine/detect/search_driver.h"
-#include "engine/detect/search_state.h"
 #include "engine/report/baseline.h"
 #include "engine/report/changed_lines.h"
 #include "engine/report/git_revision.h"
 #include "engine/report/group_text.h"
+#include "engine/report/report_format.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ class TempFolder {
 // The same search over the revision's tree, written to a private folder from the object
 // database, gives the baseline: each of its groups with its text and its places' files as they
 // lie in the work tree. The work tree itself is not touched.
-bool baselineFromRevision(const Settings& settings, std::shared_ptr<const Baseline>& baseline) {
-  Reporter& r = searchState.reporter;
+bool baselineFromRevision(const Settings& settings, ReportTarget& r, Status& fatal,
+                          std::shared_ptr<const Baseline>& baseline) {
   GitRevision revision;
   std::string error;
   if (!revision.open(settings.searchPaths, settings.baselineFrom, "--baseline-from", error)) {
@@ -84,25 +85,27 @@ bool baselineFromRevision(const Settings& settings, std::shared_ptr<const Baseli
   old.threshold = -1.0;
   old.showSettings = 0;
   old.reportFormat = kFormatJson;
-  ReportTarget* shown = r.target;
   QuietTarget quiet;
-  r.target = &quiet;
-  setRunGates(nullptr, nullptr);
-  const int32_t result = runSearch(old, kPhaseCollect);
-  r.target = shown;
-  if (result != kSearchOk) {
+  Search search(old, quiet);
+  const Status result = search.collect();
+  if (result.isFatal()) {
+    fatal = result;
+    return false;
+  }
+  if (!result.isOk()) {
     r.warn("--baseline-from: the search over revision \"" + settings.baselineFrom +
            "\" did not finish");
     return false;
   }
+  const SearchResult& found = *search.result();
   auto groups = std::make_shared<Baseline>();
-  for (const DupInfo* g : searchState.resultOrder) {
+  for (const DupInfo* g : found.groupsWithCopies) {
     BaselineGroup group;
     group.key = g->fullKey();
-    group.lines = groupLineHashes(*g);
+    group.lines = found.groupText.lineHashes(*g);
     group.hasLines = true;
     for (const FileStr& p : g->places) {
-      const std::string& path = searchState.fileList[p.fileIndex].path;
+      const std::string& path = found.pathOf(p);
       const std::string then = revision.workTree() + path.substr(folder.path.size());
       const auto moved = changes.renamed.find(then);
       group.paths.push_back(moved == changes.renamed.end() ? then : moved->second);
@@ -113,13 +116,14 @@ bool baselineFromRevision(const Settings& settings, std::shared_ptr<const Baseli
   return true;
 }
 
-bool changedSinceRevision(const Settings& settings, std::shared_ptr<const ChangedLines>& changed) {
+bool changedSinceRevision(const Settings& settings, ReportTarget& target,
+                          std::shared_ptr<const ChangedLines>& changed) {
   GitRevision revision;
   std::string error;
   auto lines = std::make_shared<ChangedLines>();
   if (!revision.open(settings.searchPaths, settings.changedSince, "--changed-since", error) ||
       !revision.changedLines(*lines, error)) {
-    searchState.reporter.warn(error);
+    target.warn(error);
     return false;
   }
   changed = std::move(lines);
@@ -128,30 +132,44 @@ bool changedSinceRevision(const Settings& settings, std::shared_ptr<const Change
 
 }  // namespace
 
-int runConsole(const Settings& settings) {
+ConsoleRun runConsole(const Settings& settings, ReportTarget& target) {
+  ConsoleRun outcome;
   if (settings.preprocessOnly) {
-    dumpNormalizedText(settings, settings.searchPaths.front());
-    return 0;
+    dumpNormalizedText(settings, settings.searchPaths.front(), target);
+    return outcome;
   }
-  Reporter& r = searchState.reporter;
   std::shared_ptr<const Baseline> baseline;
   std::shared_ptr<const ChangedLines> changed;
-  if (!settings.changedSince.empty() && !changedSinceRevision(settings, changed))
-    return kGateError;
-  if (!settings.baselineFrom.empty() && !baselineFromRevision(settings, baseline))
-    return kGateError;
-  setRunGates(baseline, changed);
+  if (!settings.changedSince.empty() && !changedSinceRevision(settings, target, changed)) {
+    outcome.status = kGateError;
+    return outcome;
+  }
+  if (!settings.baselineFrom.empty() &&
+      !baselineFromRevision(settings, target, outcome.fatal, baseline)) {
+    outcome.fatalInReport = false;
+    outcome.status = kGateError;
+    return outcome;
+  }
+  Search search(settings, target);
+  search.setGates(baseline, changed);
+  Reporter& r = search.reporter();
   // The status line counts seconds from here.
-  r.resetRunState();
   r.refreshStatus("Collecting data...");
+  const Status status = search.run();
+  outcome.skipped = r.skipped;
+  outcome.searchPathsWithNothing = search.state().searchPathsWithNothing;
+  if (status.isFatal()) {
+    outcome.fatal = status;
+    return outcome;
+  }
   // A search that ends early (out of memory) still exits with 0, as it always did; but a gate
   // cannot be judged on an unfinished report, a CI step must not pass on one, and a program that
   // reads a document must learn that it was cut short.
-  const int unfinished = hasGateOption(settings) || settings.reportFormat != kFormatText ? 1 : 0;
-  if (runSearch(settings, kPhaseCollect) != kSearchOk)
-    return unfinished;
-  r.refreshStatus("Reporting...");
-  if (runSearch(settings, kPhaseReport) != kSearchOk)
-    return unfinished;
-  return thresholdExceeded(settings) ? 1 : 0;
+  if (!status.isOk()) {
+    outcome.status =
+        hasGateOption(settings) || reportFormatInfo(settings.reportFormat).document ? 1 : 0;
+    return outcome;
+  }
+  outcome.status = search.thresholdExceeded() ? 1 : 0;
+  return outcome;
 }

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "engine/detect/search_state.h"
 #include "engine/normalize/lexer.h"
 #include "engine/normalize/source_stream.h"
 
@@ -10,11 +9,12 @@ void PreprOnlyRingBuffer::addLine(int32_t lineNo, int64_t filePos, int32_t lengt
                                   const char* text) {
   (void)lineNo;
   (void)filePos;
-  searchState.reporter.writeLine(std::string_view(text, static_cast<size_t>(length)));
+  out.write(std::string_view(text, static_cast<size_t>(length)));
+  out.write("\r\n");
 }
 
-void dumpNormalizedText(const Settings& settings, const std::string& path) {
-  PreprOnlyRingBuffer sink(settings);
+void dumpNormalizedText(const Settings& settings, const std::string& path, ReportSink& out) {
+  PreprOnlyRingBuffer sink(settings, out);
   SourceStream stream;
   // The path is taken as it is: no wildcards, no walk, no extension check, no exclusions.
   if (!stream.open(path))

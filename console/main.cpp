@@ -14,10 +14,10 @@
 #include "config/command_line.h"
 #include "config/help_text.h"
 #include "config/languages.h"
+#include "config/report_formats.h"
 #include "config/settings_file.h"
 #include "console/console_run.h"
 #include "console/console_target.h"
-#include "engine/detect/search_state.h"
 #include "engine/report/fatal_error.h"
 #include "engine/report/skipped_files.h"
 #include "platform/fs.h"
@@ -47,7 +47,8 @@ int32_t printUsageAndExit(Settings& settings, int32_t code, const char*) {
   }
   // With a format for other programs, standard output is for the document alone, so a usage
   // error is told on standard error; help asked for still comes where it was asked.
-  if (settings.reportFormat != kFormatText && code != kParseHelp && code != kParseVersion) {
+  if (reportFormatInfo(settings.reportFormat).document && code != kParseHelp &&
+      code != kParseVersion) {
     std::fputs((reportHeader() + kUsageText).c_str(), stderr);
   } else {
     writeHeader();
@@ -63,7 +64,7 @@ int32_t printUsageAndExit(Settings& settings, int32_t code, const char*) {
 
 // In place of a message box: "fmat: ", the message as one line, and the system's reason when
 // there is one.
-void printFatalError(const char* message) {
+void printFatalError(const std::string& message, const std::string& reason) {
   target.eraseStatus();
   std::string line(message);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
@@ -72,9 +73,20 @@ void printFatalError(const char* message) {
     if (c == '\n' || c == '\r')
       c = ' ';
   }
-  if (!fatalErrorReason().empty())
-    line += ": " + fatalErrorReason();
+  if (!reason.empty())
+    line += ": " + reason;
   std::fprintf(stderr, "fmat: %s\n", line.c_str());
+}
+
+// A fatal error ends the program with status 255, its text at the end of the report unless the
+// report is a document for other programs (or goes nowhere), and on standard error.
+[[noreturn]] void endWithFatalError(const std::string& message, const std::string& reason,
+                                    bool inReport) {
+  if (inReport)
+    target.write(fatalErrorText(message));
+  printFatalError(message, reason);
+  std::fflush(nullptr);
+  std::exit(-1);
 }
 
 // Reads the settings file (--config, FMAT_CONFIG) into the record before the command line is
@@ -104,30 +116,18 @@ bool outputIsASearchPath(const Settings& settings) {
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Standard output closed by the caller would be /dev/null from here on, where a report is lost
-  // without a word.
-  const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
-  platform::openClosedStandardDescriptors();
-  // A closed pipe shows as a failed write, which ends the program after erasing the progress line.
-  std::signal(SIGPIPE, SIG_IGN);
-  searchState.reporter.target = &target;
-  searchState.reporter.setCancelled(false);
-  setFatalErrorHook(printFatalError);
-
+int run(const std::vector<std::string>& arguments, bool outputClosed, bool& inReport) {
   Settings settings;
   settings.reset();
-  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   const std::string settingsFile = settingsFileFor(arguments);
   setParseErrorHook(printUsageAndExit);
   if (!settingsFile.empty())
     applySettingsFileOrExit(settings, settingsFile);
   parseArguments(settings, arguments);
   // A fatal message inside a JSON or SARIF document would break it; standard error has it.
-  setFatalErrorInReport(settings.reportFormat == kFormatText);
-  if (settings.reportFormat == kFormatText)
+  const bool document = reportFormatInfo(settings.reportFormat).document;
+  inReport = !document;
+  if (!document)
     writeHeader();
 
   if (outputClosed && settings.outputFile.empty())
@@ -154,7 +154,12 @@ int main(int argc, char** argv) {
   }
   target.setUp();
 
-  int status = runConsole(settings);
+  const ConsoleRun outcome = runConsole(settings, target);
+  if (outcome.fatal.isFatal()) {
+    endWithFatalError(outcome.fatal.message(), outcome.fatal.reason(),
+                      inReport && outcome.fatalInReport);
+  }
+  int status = outcome.status;
 
   target.eraseStatus();
   // A report that did not reach its file (a full disk, a closed pipe) must not end as a success.
@@ -175,16 +180,34 @@ int main(int argc, char** argv) {
   }
 
   // After the report, so that it is the last thing a reader of the terminal or the log sees.
-  const std::string skipped = skippedFilesLine(searchState.reporter.skipped);
+  const std::string skipped = skippedFilesLine(outcome.skipped);
   if (!skipped.empty())
     target.warn(skipped);
   // A gate that compared nothing would pass a path that is misspelt, or holds only files the
   // search does not read.
   if (!settings.preprocessOnly && hasGateOption(settings) &&
-      !searchState.searchPathsWithNothing.empty()) {
-    for (const std::string& path : searchState.searchPathsWithNothing)
+      !outcome.searchPathsWithNothing.empty()) {
+    for (const std::string& path : outcome.searchPathsWithNothing)
       target.warn("nothing to compare at \"" + path + "\": an error with a gate option");
     status = 2;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Standard output closed by the caller would be /dev/null from here on, where a report is lost
+  // without a word.
+  const bool outputClosed = ::fcntl(STDOUT_FILENO, F_GETFD) == -1 && errno == EBADF;
+  platform::openClosedStandardDescriptors();
+  // A closed pipe shows as a failed write, which ends the program after erasing the progress line.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+  bool inReport = true;
+  try {
+    return run(arguments, outputClosed, inReport);
+  } catch (const FatalError& e) {
+    endWithFatalError(e.what(), e.reason(), inReport);
+  }
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "config/command_line.h"
@@ -24,9 +25,16 @@ int32_t returnCode(Settings&, int32_t code, const char* message) {
   return code;
 }
 
+// The short options' fields: those the window stores, the output file and the dump switch.
+auto shortOptionFields(const Settings& s) {
+  return std::tie(s.forcedLanguage, s.filterLanguage, s.reportStyle, s.matchLines, s.reportLines,
+                  s.recurse, s.compressWhiteSpace, s.listExcludedFiles, s.showSettings,
+                  s.showAllMatchPlaces, s.ignoreComments, s.excludeSameNameFiles, s.ignoreStrings,
+                  s.outputFile, s.preprocessOnly);
+}
+
 bool sameOptions(const Settings& a, const Settings& b) {
-  return a.toBytes() == b.toBytes() && a.outputFile == b.outputFile &&
-         a.preprocessOnly == b.preprocessOnly;
+  return shortOptionFields(a) == shortOptionFields(b);
 }
 
 // The first error ends the parse, and the hook's result is what the parser returns.

@@ -83,9 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   static SearchFolder folder;
   static Capture capture;
-  Reporter& reporter = searchState.reporter;
-  reporter.target = &capture;
-
   Settings settings;
   settings.reset();
   settings.matchLines = 1 + data[0] % 63;
@@ -109,20 +106,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   folder.put(files, data[3]);
 
   capture.text.clear();
-  reporter.resetRunState();
-  FUZZ_CHECK(runSearch(settings, kPhaseCollect) == kSearchOk);
+  Search search(settings, capture);
+  const Reporter& reporter = search.reporter();
+  const SearchState& state = search.state();
+  FUZZ_CHECK(search.collect().isOk());
   // Every file found is either read or excluded with its reason.
   FUZZ_CHECK(reporter.examinedCount == reporter.filesCollected + reporter.excludedCount);
   FUZZ_CHECK(reporter.examinedCount <= static_cast<int32_t>(files.size()));
-  FUZZ_CHECK(searchState.groupOrder.size() == searchState.groups.size());
+  FUZZ_CHECK(state.groupOrder.size() == state.groups.size());
 
   // Every place lies inside a file that was read, and no two places of a group are the same.
-  for (const auto& [key, group] : searchState.groups) {
+  for (const auto& [key, group] : state.groups) {
     FUZZ_CHECK(group.places.size() >= 2);
     for (size_t i = 0; i < group.places.size(); ++i) {
       const FileStr& place = group.places[i];
       FUZZ_CHECK(place.fileIndex >= 0 &&
-                 place.fileIndex < static_cast<int32_t>(searchState.fileList.size()));
+                 place.fileIndex < static_cast<int32_t>(state.fileList.size()));
       FUZZ_CHECK(place.lineNo >= 1 && place.lineSpan >= 1 && place.lineIndex >= 0);
       FUZZ_CHECK(place.filePos >= 0);
       for (size_t j = 0; j < i; ++j) {
@@ -133,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const size_t summaryEnd = capture.text.size();
-  FUZZ_CHECK(runSearch(settings, kPhaseReport) == kSearchOk);
+  FUZZ_CHECK(search.report().isOk());
   // Groups are written only when there are some.
-  FUZZ_CHECK(searchState.groups.empty() == (capture.text.size() == summaryEnd));
+  FUZZ_CHECK(state.groups.empty() == (capture.text.size() == summaryEnd));
   return 0;
 }

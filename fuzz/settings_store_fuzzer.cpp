@@ -100,19 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(item.size() <= text.size());
   }
 
-  BasicSettings options;
+  StoredSettings options;
   options.matchLines = -12345;
   loadOptions(cipher, options);
   // Either the stored record, which carries the marker, or the defaults, which do too.
-  FUZZ_CHECK(options.recordMark == BasicSettings::kRecordMark);
-  if (size != CBlowFish::paddedLength(BasicSettings::kByteSize)) {
-    BasicSettings defaults;
+  FUZZ_CHECK(options.recordMark == StoredSettings::kRecordMark);
+  if (size != CBlowFish::paddedLength(StoredSettings::kByteSize)) {
+    StoredSettings defaults;
     FUZZ_CHECK(options.toBytes() == defaults.toBytes());
   }
 
   // Whatever "Set4" holds, the window is only ever handed languages it can list.
   Settings all;
-  loadAllOptions(cipher, all);
+  std::array<uint32_t, 4> reserved{};
+  loadAllOptions(cipher, all, reserved);
+  FUZZ_CHECK(reserved == options.reserved);
   FUZZ_CHECK(all.languageSet == kLanguagesDesign || all.languageSet == kLanguagesAll);
   for (const uint8_t id : {all.filterLanguage, all.forcedLanguage}) {
     if (id != options.filterLanguage && id != options.forcedLanguage)

@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "config/command_line.h"
+#include "config/report_formats.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_driver.h"
 #include "engine/detect/search_state.h"
@@ -57,8 +58,24 @@ namespace {
 
 constexpr char kRichTextFilter[] = "Rich Text Files (*.rtf)";
 constexpr char kPlainTextFilter[] = "Text Files (*.txt)";
-constexpr char kJsonFilter[] = "JSON Files (*.json)";
-constexpr char kSarifFilter[] = "SARIF Files (*.sarif)";
+
+// The documents the window saves: the formats with a Save As filter, each file named by the
+// format's name as its extension.
+const ReportFormatInfo* savedFormatByFilter(const QString& filter) {
+  for (const ReportFormatInfo& format : reportFormats()) {
+    if (format.saveFilter != nullptr && filter == format.saveFilter)
+      return &format;
+  }
+  return nullptr;
+}
+
+const ReportFormatInfo* savedFormatBySuffix(const QString& suffix) {
+  for (const ReportFormatInfo& format : reportFormats()) {
+    if (format.saveFilter != nullptr && suffix == format.name)
+      return &format;
+  }
+  return nullptr;
+}
 constexpr char kHelpFolder[] = "fmat-help/";
 
 // The window ring holds 64 lines, so a window can span at most 63 of them.
@@ -85,8 +102,22 @@ int32_t showParseError(Settings& /*settings*/, int32_t code, const char* message
   return code;
 }
 
-void showFatalError(const char* message) {
-  fatalErrorBox(QString::fromLocal8Bit(message));
+// Collects a document in a string.
+class StringSink : public ReportSink {
+ public:
+  void write(std::string_view text) override { this->text.append(text); }
+  std::string text;
+};
+
+// The settings store refuses to keep a record it could not read back; that fault ends the
+// program, as the search's fatal errors do.
+template <typename Save>
+bool endOnFatalError(Save save) {
+  try {
+    return save();
+  } catch (const FatalError& e) {
+    endWithFatalError(e.what());
+  }
 }
 
 ReportFont reportFontRecord(const QFont& font) {
@@ -176,6 +207,11 @@ class PathBrowser : public QFileDialog {
 
 }  // namespace
 
+void endWithFatalError(const std::string& message) {
+  fatalErrorBox(QString::fromLocal8Bit(message));
+  std::exit(-1);
+}
+
 TfrmFMAT::TfrmFMAT(QWidget* parent) : QMainWindow(parent) {
   createControls();
   createMenus();
@@ -186,10 +222,7 @@ TfrmFMAT::TfrmFMAT(QWidget* parent) : QMainWindow(parent) {
   setupReporter();
 }
 
-TfrmFMAT::~TfrmFMAT() {
-  if (searchState.reporter.target == reportTarget.get())
-    searchState.reporter.target = nullptr;
-}
+TfrmFMAT::~TfrmFMAT() = default;
 
 void TfrmFMAT::createControls() {
   Label1 = new QLabel("Search path(s):");
@@ -228,7 +261,8 @@ void TfrmFMAT::createControls() {
   memReport->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   memReport->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   memReport->setFont(designFont());
-  new PlaceOpener(memReport);
+  new PlaceOpener(memReport,
+                  [this] { return search ? search->state().baseDirectory : std::string(); });
   // Keep a found occurrence as visible as it is with focus, for when the find dialog has it.
   QPalette palette = memReport->palette();
   palette.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -275,7 +309,7 @@ void TfrmFMAT::clearHistory() {
   const QString text = editPath->currentText();
   editPath->clear();
   editPath->setEditText(text);
-  reportSettingsSaved(saveHistory(storeCipher, {}));
+  reportSettingsSaved(endOnFatalError([&] { return saveHistory(storeCipher, {}); }));
 }
 
 QAction* TfrmFMAT::addMenuItem(QMenu* menu, const char* name, const QString& caption,
@@ -350,14 +384,19 @@ void TfrmFMAT::createDialogs() {
   SaveDialog->setObjectName("SaveDialog");
   SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog->setFileMode(QFileDialog::AnyFile);
-  SaveDialog->setNameFilters({kRichTextFilter, kPlainTextFilter, kJsonFilter, kSarifFilter});
+  QStringList filters{kRichTextFilter, kPlainTextFilter};
+  for (const ReportFormatInfo& format : reportFormats()) {
+    if (format.saveFilter != nullptr)
+      filters << format.saveFilter;
+  }
+  SaveDialog->setNameFilters(filters);
   SaveDialog->selectNameFilter(kRichTextFilter);
   SaveDialog->setDefaultSuffix("rtf");
   // The added extension follows the chosen kind, so "report" saved as text is "report.txt".
   connect(SaveDialog, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+    const ReportFormatInfo* document = savedFormatByFilter(filter);
     const char* suffix = filter == kPlainTextFilter ? "txt"
-                         : filter == kJsonFilter    ? "json"
-                         : filter == kSarifFilter   ? "sarif"
+                         : document != nullptr      ? document->name
                                                     : "rtf";
     SaveDialog->setDefaultSuffix(suffix);
   });
@@ -419,7 +458,7 @@ void TfrmFMAT::loadStoredSettings() {
   // The list is history only: the path box starts empty.
   editPath->setCurrentIndex(-1);
   editPath->setEditText(QString());
-  loadAllOptions(storeCipher, settings);
+  loadAllOptions(storeCipher, settings, storedReserved);
   chkRecurse->setChecked(settings.recurse != 0);
   // The size the window had when it was last closed, within the screen, centred again.
   if (WindowPlacement placement; loadWindowPlacement(storeCipher, placement)) {
@@ -437,9 +476,7 @@ void TfrmFMAT::loadStoredSettings() {
 void TfrmFMAT::setupReporter() {
   reportTarget = std::make_unique<GuiReportTarget>(
       memReport, [this](const QString& line) { showStatusLine(line); });
-  searchState.reporter.target = reportTarget.get();
   setParseErrorHook(&showParseError);
-  setFatalErrorHook(&showFatalError);
 }
 
 const std::string& TfrmFMAT::reportBytes() const {
@@ -484,9 +521,6 @@ void TfrmFMAT::FormShow() {
     font.setPointSize(stored.pointSize);
     memReport->setFont(font);
   }
-  Reporter& reporter = searchState.reporter;
-  reporter.resetRunState();
-  reporter.startTick = reporter.endTick = 0;
   memReport->clearReport();
 }
 
@@ -504,7 +538,7 @@ bool TfrmFMAT::FormCloseQuery() {
     return true;
   if (askYesNo(this, "Cancel search?")) {
     closeRequested = true;
-    searchState.reporter.setCancelled(true);
+    cancelSearch();
   }
   return false;
 }
@@ -529,14 +563,16 @@ void TfrmFMAT::saveSettings() {
   for (int i = 0; i < editPath->count(); ++i)
     history.push_back(toBytes(editPath->itemText(i)));
 
-  const bool historyFailed = saveHistory(storeCipher, history);
-  const bool optionsFailed = saveAllOptions(storeCipher, settings);
-  const bool fontFailed = saveReportFont(storeCipher, reportFontRecord(memReport->font()));
-  // A maximised window keeps the size it goes back to.
-  const QSize size = isMaximized() ? normalGeometry().size() : this->size();
-  const bool windowFailed =
-      saveWindowPlacement(storeCipher, {size.width(), size.height(), isMaximized()});
-  reportSettingsSaved(historyFailed || optionsFailed || fontFailed || windowFailed);
+  reportSettingsSaved(endOnFatalError([&] {
+    const bool historyFailed = saveHistory(storeCipher, history);
+    const bool optionsFailed = saveAllOptions(storeCipher, settings, storedReserved);
+    const bool fontFailed = saveReportFont(storeCipher, reportFontRecord(memReport->font()));
+    // A maximised window keeps the size it goes back to.
+    const QSize size = isMaximized() ? normalGeometry().size() : this->size();
+    const bool windowFailed =
+        saveWindowPlacement(storeCipher, {size.width(), size.height(), isMaximized()});
+    return historyFailed || optionsFailed || fontFailed || windowFailed;
+  }));
 }
 
 void TfrmFMAT::reportSettingsSaved(bool failed) {
@@ -560,9 +596,8 @@ bool TfrmFMAT::matchLinesValid() {
 }
 
 void TfrmFMAT::btnRunClick() {
-  Reporter& reporter = searchState.reporter;
   if (running) {
-    reporter.setCancelled(true);
+    cancelSearch();
     return;
   }
   const QString pathText = editPath->currentText();
@@ -580,8 +615,6 @@ void TfrmFMAT::btnRunClick() {
 
   running = true;
   btnRun->setText("&Cancel");
-  reporter.target = reportTarget.get();
-  reporter.resetRunState();
   reportTarget->takeWarnings();
   const bool cancelled = runSearchPhases();
   tmrStat->stop();
@@ -598,18 +631,18 @@ void TfrmFMAT::btnRunClick() {
 }
 
 bool TfrmFMAT::runSearchPhases() {
-  Reporter& reporter = searchState.reporter;
+  search.reset();
+  search = std::make_unique<Search>(settings, *reportTarget);
+  Reporter& reporter = search->reporter();
   reporter.refreshStatus("Collecting data...");
   memReport->clearReport();
   tmrStat->start();
   memReport->appendBytes(reportHeader());
 
   // The report target shows the report while it is written, a piece each time it serves events.
-  const int32_t collected = runSearch(settings, kPhaseCollect);
-  if (collected == kSearchOk) {
-    reporter.refreshStatus("Reporting...");
-    runSearch(settings, kPhaseReport);
-  }
+  const Status status = search->run();
+  if (status.isFatal())
+    endWithFatalError(status.message());
   // The view may still be behind the engine: the rest goes in the same pieces, the window live
   // and Cancel heard between them.
   while (!reporter.isCancelled() && !memReport->showPending(GuiReportTarget::kViewBudget, true)) {
@@ -628,7 +661,12 @@ void TfrmFMAT::editPathReturn() {
     return;
   }
   if (askYesNo(this, "Cancel search?") && running)
-    searchState.reporter.setCancelled(true);
+    cancelSearch();
+}
+
+void TfrmFMAT::cancelSearch() {
+  if (search)
+    search->reporter().setCancelled(true);
 }
 
 void TfrmFMAT::showSearchWarnings(bool cancelled) {
@@ -651,7 +689,8 @@ void TfrmFMAT::showSearchWarnings(bool cancelled) {
 }
 
 void TfrmFMAT::tmrStatTimer() {
-  searchState.reporter.refreshStatus(std::string());
+  if (search)
+    search->reporter().refreshStatus(std::string());
 }
 
 void TfrmFMAT::btnPathClick() {
@@ -713,12 +752,10 @@ void TfrmFMAT::FileSaveAsClick() {
     filter = kRichTextFilter;
   else if (suffix == "txt")
     filter = kPlainTextFilter;
-  else if (suffix == "json")
-    filter = kJsonFilter;
-  else if (suffix == "sarif")
-    filter = kSarifFilter;
-  if (filter == kJsonFilter || filter == kSarifFilter) {
-    saveDocument(fileName, filter == kJsonFilter ? kFormatJson : kFormatSarif);
+  else if (const ReportFormatInfo* typed = savedFormatBySuffix(suffix))
+    filter = typed->saveFilter;
+  if (const ReportFormatInfo* document = savedFormatByFilter(filter)) {
+    saveDocument(fileName, document->id);
     return;
   }
   saveReport(fileName, filter == kPlainTextFilter);
@@ -727,14 +764,14 @@ void TfrmFMAT::FileSaveAsClick() {
 bool TfrmFMAT::saveDocument(const QString& fileName, uint8_t format) {
   // Written from the search's groups, not from the view's text, which the other formats share
   // nothing with.
-  const std::string document = lastReportAs(format);
-  if (document.empty()) {
+  StringSink document;
+  if (!search || !search->reportAs(format, document)) {
     errorBox(this,
              QString("Cannot save \"%1\".\nThere is no complete report to save.").arg(fileName));
     return false;
   }
-  return writeReportFile(fileName,
-                         QByteArray(document.data(), static_cast<qsizetype>(document.size())));
+  return writeReportFile(
+      fileName, QByteArray(document.text.data(), static_cast<qsizetype>(document.text.size())));
 }
 
 bool TfrmFMAT::saveReport(const QString& fileName, bool plainText) {

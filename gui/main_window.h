@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,11 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 class ReportView;
+class Search;
+
+// Shows a fatal error's box and ends the program with status 255 (-1): the window's end of a
+// search that could not begin or go on.
+[[noreturn]] void endWithFatalError(const std::string& message);
 
 class TfrmFMAT : public QMainWindow {
   Q_OBJECT
@@ -39,6 +46,8 @@ class TfrmFMAT : public QMainWindow {
 
   // The one settings record of the program; the options dialog edits it in place.
   Settings& settingsRecord() { return settings; }
+  // The stored record's reserved words, carried to the next store.
+  std::array<uint32_t, 4>& storedReservedWords() { return storedReserved; }
   // The report of the last search as the engine wrote it.
   const std::string& reportBytes() const;
   bool isSearchRunning() const { return running; }
@@ -53,7 +62,7 @@ class TfrmFMAT : public QMainWindow {
   // Saves the report view's text: rich text unless `plainText`. False (after an error box) when
   // the file cannot be written.
   bool saveReport(const QString& fileName, bool plainText);
-  // Saves the last search's report as a JSON or SARIF document (kFormatJson, kFormatSarif).
+  // Saves the last search's report as a document in a format of the table (kFormat...).
   bool saveDocument(const QString& fileName, uint8_t format);
 
  public slots:
@@ -112,14 +121,20 @@ class TfrmFMAT : public QMainWindow {
   void findInReport(bool backwards);
   // Runs both phases with progress; true when the user cancelled.
   bool runSearchPhases();
+  // Asks the running search, if any, to stop.
+  void cancelSearch();
   // Shows the status line, or keeps it for when the menu hint that covers it goes.
   void showStatusLine(const QString& line);
   QAction* addMenuItem(QMenu* menu, const char* name, const QString& caption,
                        void (TfrmFMAT::*handler)());
 
   Settings settings;
+  // The stored record's reserved words, which the window keeps unchanged for the next store.
+  std::array<uint32_t, 4> storedReserved{};
   CBlowFish storeCipher;
   std::unique_ptr<GuiReportTarget> reportTarget;
+  // The running search, or the last one, whose report Save As can write again.
+  std::unique_ptr<Search> search;
   std::unique_ptr<HelpWindow> help;
   bool firstShow = true;
   bool running = false;

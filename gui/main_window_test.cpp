@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, FirstRunStartsFromDefaults) {
   EXPECT_EQ(cmbLang->currentText(), "All languages");
   EXPECT_EQ(memReport->font().family(), "Courier New");
   EXPECT_EQ(window->windowTitle(), "Frag Match");
-  EXPECT_EQ(window->settingsRecord().toBytes(), BasicSettings().toBytes());
+  EXPECT_EQ(StoredSettings::of(window->settingsRecord()).toBytes(), StoredSettings().toBytes());
 }
 
 TEST_F(MainWindowTest, SearchFillsReportAndStatusLine) {
@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, HistoryOptionsAndFontSurviveANewWindow) {
   auto* cmbLang = child<QComboBox>(window.get(), "cmbLang");
   cmbLang->setCurrentIndex(cmbLang->findText("Only Java"));
   window->settingsRecord().matchLines = 12;
-  window->settingsRecord().reserved = {1, 2, 3, 4};
+  window->storedReservedWords() = {1, 2, 3, 4};
   QFont font("DejaVu Sans Mono");
   font.setPointSize(13);
   memReport->setFont(font);
@@ -171,7 +171,7 @@ TEST_F(MainWindowTest, HistoryOptionsAndFontSurviveANewWindow) {
   EXPECT_EQ(s.matchLines, 12);
   EXPECT_EQ(s.recurse, 1);
   EXPECT_EQ(s.filterLanguage, kLangJava);
-  EXPECT_EQ(s.reserved, (std::array<uint32_t, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(window->storedReservedWords(), (std::array<uint32_t, 4>{1, 2, 3, 4}));
   EXPECT_EQ(memReport->font().family(), "DejaVu Sans Mono");
   EXPECT_EQ(memReport->font().pointSize(), 13);
 }
@@ -276,7 +276,7 @@ TEST_F(MainWindowTest, ALanguageBeyondTheSixSurvivesANewWindowAndLeavesTheRecord
   EXPECT_EQ(child<QComboBox>(window.get(), "cmbLang")->currentText(), "Only Python");
   CBlowFish cipher;
   keyStoreCipher(cipher);
-  BasicSettings stored;
+  StoredSettings stored;
   loadOptions(cipher, stored);
   EXPECT_EQ(stored.filterLanguage, kLangNone);
 }
@@ -339,7 +339,7 @@ TEST_F(MainWindowTest, FatalErrorShowsItsBoxThenEndsTheProgram) {
                  qPrintable(text));
     return true;
   });
-  EXPECT_EXIT(fatalError("Too large minimal lines number"), testing::ExitedWithCode(255),
+  EXPECT_EXIT(endWithFatalError("Too large minimal lines number"), testing::ExitedWithCode(255),
               "box 2 \\[Fragmatch Fatal Error\\] Too large minimal lines number");
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "gui/language_list.h"
+#include "gui/settings_store.h"
 #include "gui/up_down.h"
 
 namespace {
@@ -237,7 +238,7 @@ void TfrmOptions::btnOKClick() {
 }
 
 void TfrmOptions::btnDefaultClick() {
-  settings.resetBasic();
+  StoredSettings().applyTo(settings);
   settings.languageSet = kLanguagesDesign;
   initialise();
   repaint();

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "gui/gui_test_support.h"
+#include "gui/settings_store.h"
 #include "gui/up_down.h"
 
 namespace {
@@ -196,7 +197,6 @@ TEST_F(OptionsDialogTest, DefaultsShowsTheDefaultsAndCancelTakesThemBack) {
   record.matchLines = 30;
   record.ignoreComments = 0;
   record.applyReportStyle(kStyleFull);
-  record.reserved = {9, 9, 9, 9};
   record.searchPaths = {"/src"};
   const Settings before = record;
   // Each way of cancelling: the button, Escape, and the dialog's close box.
@@ -217,7 +217,7 @@ TEST_F(OptionsDialogTest, DefaultsShowsTheDefaultsAndCancelTakesThemBack) {
     EXPECT_TRUE(control<QCheckBox>("chkComment")->isChecked());
     EXPECT_EQ(control<QComboBox>("cmbReportType")->currentText(), "Normal");
     cancel();
-    EXPECT_EQ(record.toBytes(), before.toBytes());
+    EXPECT_EQ(StoredSettings::of(record).toBytes(), StoredSettings::of(before).toBytes());
     EXPECT_EQ(record.searchPaths, std::vector<std::string>{"/src"});
   }
 }
@@ -229,7 +229,7 @@ TEST_F(OptionsDialogTest, DefaultsThenOkStoresTheDefaultsButKeepsPaths) {
   open();
   press("btnDefault");
   press("btnOK");
-  EXPECT_EQ(record.toBytes(), BasicSettings().toBytes());
+  EXPECT_EQ(StoredSettings::of(record).toBytes(), StoredSettings().toBytes());
   EXPECT_EQ(record.searchPaths, std::vector<std::string>{"/src"});
 }
 

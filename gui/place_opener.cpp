@@ -7,8 +7,8 @@
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QUrl>
+#include <utility>
 
-#include "engine/detect/search_state.h"
 #include "gui/desktop_hooks.h"
 #include "gui/report_view.h"
 
@@ -103,7 +103,8 @@ std::optional<EditorCommand> editorCommand(const ReportPlace& place,
   return command;
 }
 
-PlaceOpener::PlaceOpener(QPlainTextEdit* view) : QObject(view), view(view) {
+PlaceOpener::PlaceOpener(QPlainTextEdit* view, std::function<std::string()> baseDirectory)
+    : QObject(view), view(view), baseDirectory(std::move(baseDirectory)) {
   view->viewport()->installEventFilter(this);
 }
 
@@ -111,15 +112,16 @@ bool PlaceOpener::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::MouseButtonDblClick)
     return QObject::eventFilter(watched, event);
   const QTextCursor cursor = view->cursorForPosition(static_cast<QMouseEvent*>(event)->pos());
+  const std::string base = baseDirectory();
   // The report's paths are the walk's bytes; the view shows them as the window read them.
   const auto place = placeAt(view->toPlainText().split('\n'), cursor.blockNumber(),
-                             cursor.positionInBlock(), QString::fromLocal8Bit(baseDirectory));
+                             cursor.positionInBlock(), QString::fromLocal8Bit(base));
   if (!place)
     return QObject::eventFilter(watched, event);
   // The file is named by the report's own bytes: a name that is not valid UTF-8 would otherwise
   // reach the editor re-encoded, as a file that does not exist.
   const auto* report = qobject_cast<const ReportView*>(view);
-  const std::string pathBytes = report != nullptr ? placePathBytes(*report, *place, baseDirectory)
+  const std::string pathBytes = report != nullptr ? placePathBytes(*report, *place, base)
                                                   : place->path.toLocal8Bit().toStdString();
   const auto command = editorCommand(
       *place, [](const char* name) { return qEnvironmentVariable(name); },

@@ -49,14 +49,16 @@ std::string placePathBytes(const ReportView& view, const ReportPlace& place,
                            const std::string& base);
 
 // Watches a report view: a double click on a line that names a place opens that file at that line
-// (editorCommand, else the desktop's default application). Owned by the view.
+// (editorCommand, else the desktop's default application). Owned by the view. `baseDirectory`
+// gives the base directory of the search whose report the view shows.
 class PlaceOpener : public QObject {
  public:
-  explicit PlaceOpener(QPlainTextEdit* view);
+  PlaceOpener(QPlainTextEdit* view, std::function<std::string()> baseDirectory);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QPlainTextEdit* view;
+  std::function<std::string()> baseDirectory;
 };

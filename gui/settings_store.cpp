@@ -353,19 +353,94 @@ bool saveHistory(const CBlowFish& cipher, const std::vector<std::string>& items)
                        static_cast<uint32_t>(text.size()));
 }
 
-void loadOptions(const CBlowFish& cipher, BasicSettings& s) {
-  BasicSettings::Bytes bytes{};
-  if (loadEncrypted(cipher, kOptionsValue, bytes.data(), BasicSettings::kByteSize, true) ||
-      getLe32(bytes.data()) != BasicSettings::kRecordMark) {
-    s.resetBasic();
+StoredSettings StoredSettings::of(const Settings& s, const std::array<uint32_t, 4>& reserved) {
+  StoredSettings r;
+  r.forcedLanguage = s.forcedLanguage;
+  r.filterLanguage = s.filterLanguage;
+  r.reportStyle = s.reportStyle;
+  r.matchLines = s.matchLines;
+  r.reportLines = s.reportLines;
+  r.recurse = s.recurse;
+  r.compressWhiteSpace = s.compressWhiteSpace;
+  r.listExcludedFiles = s.listExcludedFiles;
+  r.showSettings = s.showSettings;
+  r.showAllMatchPlaces = s.showAllMatchPlaces;
+  r.ignoreComments = s.ignoreComments;
+  r.excludeSameNameFiles = s.excludeSameNameFiles;
+  r.ignoreStrings = s.ignoreStrings;
+  r.reserved = reserved;
+  return r;
+}
+
+void StoredSettings::applyTo(Settings& s) const {
+  s.forcedLanguage = forcedLanguage;
+  s.filterLanguage = filterLanguage;
+  s.reportStyle = reportStyle;
+  s.matchLines = matchLines;
+  s.reportLines = reportLines;
+  s.recurse = recurse;
+  s.compressWhiteSpace = compressWhiteSpace;
+  s.listExcludedFiles = listExcludedFiles;
+  s.showSettings = showSettings;
+  s.showAllMatchPlaces = showAllMatchPlaces;
+  s.ignoreComments = ignoreComments;
+  s.excludeSameNameFiles = excludeSameNameFiles;
+  s.ignoreStrings = ignoreStrings;
+}
+
+StoredSettings::Bytes StoredSettings::toBytes() const {
+  Bytes b{};
+  putLe32(&b[0], recordMark);
+  b[4] = forcedLanguage;
+  b[5] = filterLanguage;
+  b[6] = reportStyle;
+  putLe32(&b[7], static_cast<uint32_t>(matchLines));
+  putLe32(&b[11], static_cast<uint32_t>(reportLines));
+  b[15] = recurse;
+  b[16] = compressWhiteSpace;
+  b[17] = listExcludedFiles;
+  b[18] = showSettings;
+  b[19] = showAllMatchPlaces;
+  b[20] = ignoreComments;
+  b[21] = excludeSameNameFiles;
+  b[22] = ignoreStrings;
+  for (int i = 0; i < 4; ++i)
+    putLe32(&b[23 + 4 * i], reserved[i]);
+  return b;
+}
+
+void StoredSettings::fromBytes(const Bytes& b) {
+  recordMark = getLe32(&b[0]);
+  forcedLanguage = b[4];
+  filterLanguage = b[5];
+  reportStyle = b[6];
+  matchLines = static_cast<int32_t>(getLe32(&b[7]));
+  reportLines = static_cast<int32_t>(getLe32(&b[11]));
+  recurse = b[15];
+  compressWhiteSpace = b[16];
+  listExcludedFiles = b[17];
+  showSettings = b[18];
+  showAllMatchPlaces = b[19];
+  ignoreComments = b[20];
+  excludeSameNameFiles = b[21];
+  ignoreStrings = b[22];
+  for (int i = 0; i < 4; ++i)
+    reserved[i] = getLe32(&b[23 + 4 * i]);
+}
+
+void loadOptions(const CBlowFish& cipher, StoredSettings& s) {
+  StoredSettings::Bytes bytes{};
+  if (loadEncrypted(cipher, kOptionsValue, bytes.data(), StoredSettings::kByteSize, true) ||
+      getLe32(bytes.data()) != StoredSettings::kRecordMark) {
+    s = StoredSettings();
     return;
   }
   s.fromBytes(bytes);
 }
 
-bool saveOptions(const CBlowFish& cipher, const BasicSettings& s) {
-  const BasicSettings::Bytes bytes = s.toBytes();
-  return saveEncrypted(cipher, kOptionsValue, bytes.data(), BasicSettings::kByteSize);
+bool saveOptions(const CBlowFish& cipher, const StoredSettings& s) {
+  const StoredSettings::Bytes bytes = s.toBytes();
+  return saveEncrypted(cipher, kOptionsValue, bytes.data(), StoredSettings::kByteSize);
 }
 
 namespace {
@@ -383,8 +458,11 @@ uint8_t languageBeyondTheSix(uint8_t id) {
 
 }  // namespace
 
-void loadAllOptions(const CBlowFish& cipher, Settings& s) {
-  loadOptions(cipher, s);
+void loadAllOptions(const CBlowFish& cipher, Settings& s, std::array<uint32_t, 4>& reserved) {
+  StoredSettings stored;
+  loadOptions(cipher, stored);
+  stored.applyTo(s);
+  reserved = stored.reserved;
   s.languageSet = kLanguagesDesign;
   std::array<uint8_t, kLanguagesRecordSize> record{};
   if (loadEncrypted(cipher, kLanguagesValue, record.data(), kLanguagesRecordSize, true) ||
@@ -400,8 +478,9 @@ void loadAllOptions(const CBlowFish& cipher, Settings& s) {
     s.forcedLanguage = languageBeyondTheSix(record[3]);
 }
 
-bool saveAllOptions(const CBlowFish& cipher, const Settings& s) {
-  BasicSettings stored = s;
+bool saveAllOptions(const CBlowFish& cipher, const Settings& s,
+                    const std::array<uint32_t, 4>& reserved) {
+  StoredSettings stored = StoredSettings::of(s, reserved);
   const std::array<uint8_t, kLanguagesRecordSize> record{
       kLanguagesLayout, static_cast<uint8_t>(s.languageSet == kLanguagesAll ? 1 : 0),
       languageBeyondTheSix(s.filterLanguage), languageBeyondTheSix(s.forcedLanguage)};

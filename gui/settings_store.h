@@ -6,6 +6,7 @@
 // storeWriteError says why it failed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,18 +69,56 @@ void keyStoreCipher(CBlowFish& cipher);
 std::vector<std::string> loadHistory(const CBlowFish& cipher);
 bool saveHistory(const CBlowFish& cipher, const std::vector<std::string>& items);
 
+// The options the window keeps between runs, as the 39-byte record "Set2" holds them: its order,
+// widths and defaults are a storage format, fixed.
+struct StoredSettings {
+  static constexpr size_t kByteSize = 39;
+  static constexpr uint32_t kRecordMark = 110;
+  using Bytes = std::array<uint8_t, kByteSize>;
+
+  // Marker of a valid stored record; a stored record with another value is replaced by defaults.
+  uint32_t recordMark = kRecordMark;
+  uint8_t forcedLanguage = kLangNone;
+  uint8_t filterLanguage = kLangNone;
+  uint8_t reportStyle = kStyleNormal;
+  int32_t matchLines = 8;
+  int32_t reportLines = 4;
+  uint8_t recurse = 0;
+  uint8_t compressWhiteSpace = 1;
+  uint8_t listExcludedFiles = 0;
+  uint8_t showSettings = 0;
+  uint8_t showAllMatchPlaces = 0;
+  uint8_t ignoreComments = 1;
+  uint8_t excludeSameNameFiles = 1;
+  uint8_t ignoreStrings = 1;
+  // Never read by the search; carried unchanged through loading and storing.
+  std::array<uint32_t, 4> reserved{};
+
+  // The stored options of `s`, with `reserved` as the reserved words.
+  static StoredSettings of(const Settings& s, const std::array<uint32_t, 4>& reserved = {});
+  // Sets the stored options of `s` from this record; the other fields are left alone.
+  void applyTo(Settings& s) const;
+
+  // The 39-byte packed little-endian image of the fields above.
+  Bytes toBytes() const;
+  // Loads the fields from a 39-byte image, without any check.
+  void fromBytes(const Bytes& bytes);
+};
+
 // The persisted options ("Set2"). An absent value, or one whose marker is not 110, gives the
 // defaults; a record with the right marker is taken unchanged, without range checks.
-void loadOptions(const CBlowFish& cipher, BasicSettings& s);
-bool saveOptions(const CBlowFish& cipher, const BasicSettings& s);
+void loadOptions(const CBlowFish& cipher, StoredSettings& s);
+bool saveOptions(const CBlowFish& cipher, const StoredSettings& s);
 
 // The options with the window's language choices beyond the six stored languages. "Set2" keeps
 // the record with such a filter or forced language replaced by none, so that it still loads in a
 // program that knows only the six; "Set4" keeps the language beyond the six and whether every
 // known language is searched. A missing or damaged "Set4" leaves the record as "Set2" gives it,
 // searching the six.
-void loadAllOptions(const CBlowFish& cipher, Settings& s);
-bool saveAllOptions(const CBlowFish& cipher, const Settings& s);
+// `reserved` gets and gives the record's reserved words.
+void loadAllOptions(const CBlowFish& cipher, Settings& s, std::array<uint32_t, 4>& reserved);
+bool saveAllOptions(const CBlowFish& cipher, const Settings& s,
+                    const std::array<uint32_t, 4>& reserved);
 
 // The report view's font ("Set3").
 struct ReportFont {

@@ -61,8 +61,8 @@ class SettingsStoreTest : public ::testing::Test {
 
   uintmax_t storedSize(const char* name) const { return fs::file_size(folder() / name); }
 
-  static BasicSettings customOptions() {
-    BasicSettings s;
+  static StoredSettings customOptions() {
+    StoredSettings s;
     s.forcedLanguage = kLangDelphi;
     s.filterLanguage = kLangJava;
     s.reportStyle = kStyleFull;
@@ -83,6 +83,38 @@ class SettingsStoreTest : public ::testing::Test {
  private:
   std::optional<ScopedEnv> config_;
 };
+
+TEST(StoredSettingsTest, DefaultsSerialiseToTheStoredLayoutAndAreTheRunsDefaults) {
+  const StoredSettings::Bytes expected = {0x6E, 0, 0, 0, 0, 0, 2, 8, 0, 0, 0, 4, 0,
+                                          0,    0, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0,
+                                          0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(StoredSettings().toBytes(), expected);
+  EXPECT_EQ(StoredSettings::of(Settings()).toBytes(), expected);
+}
+
+TEST(StoredSettingsTest, CountsAreUnalignedLittleEndianAndRoundTrip) {
+  Settings s;
+  s.matchLines = 0x01020304;
+  s.reportLines = -2;
+  s.filterLanguage = kLangJava;
+  s.ignoreStrings = 0;
+  const auto b = StoredSettings::of(s, {1, 0xA0B0C0D0, 3, 4}).toBytes();
+  EXPECT_EQ(b[7], 0x04);
+  EXPECT_EQ(b[10], 0x01);
+  EXPECT_EQ(b[11], 0xFE);
+  EXPECT_EQ(b[14], 0xFF);
+  EXPECT_EQ(b[27], 0xD0);
+  StoredSettings back;
+  back.fromBytes(b);
+  EXPECT_EQ(back.toBytes(), b);
+  EXPECT_EQ(back.reserved, (std::array<uint32_t, 4>{1, 0xA0B0C0D0, 3, 4}));
+  // Back into a record, the stored fields come back and the run's own are left alone.
+  Settings loaded;
+  loaded.searchPaths = {"/src"};
+  back.applyTo(loaded);
+  EXPECT_EQ(StoredSettings::of(loaded, back.reserved).toBytes(), b);
+  EXPECT_EQ(loaded.searchPaths, std::vector<std::string>{"/src"});
+}
 
 TEST_F(SettingsStoreTest, FolderFollowsConfigHomeThenHome) {
   ScopedEnv home("HOME", "/home/someone");
@@ -107,9 +139,9 @@ TEST_F(SettingsStoreTest, FolderFollowsConfigHomeThenHome) {
 
 TEST_F(SettingsStoreTest, FirstRunFindsNothingAndWritesNothing) {
   EXPECT_TRUE(loadHistory(cipher).empty());
-  BasicSettings s = customOptions();
+  StoredSettings s = customOptions();
   loadOptions(cipher, s);
-  EXPECT_EQ(s.toBytes(), BasicSettings().toBytes());
+  EXPECT_EQ(s.toBytes(), StoredSettings().toBytes());
   ReportFont font{10, 1, "Mono"};
   EXPECT_FALSE(loadReportFont(cipher, font));
   EXPECT_EQ(font.faceName, "Mono");
@@ -123,7 +155,7 @@ TEST_F(SettingsStoreTest, AllThreeValuesRoundTrip) {
   saveReportFont(cipher, ReportFont{11, 204, "DejaVu Sans Mono"});
 
   EXPECT_EQ(loadHistory(cipher), history);
-  BasicSettings s;
+  StoredSettings s;
   loadOptions(cipher, s);
   EXPECT_EQ(s.toBytes(), customOptions().toBytes());
   EXPECT_EQ(s.matchLines, 1000);
@@ -149,28 +181,29 @@ TEST_F(SettingsStoreTest, LanguagesBeyondTheSixAreKeptBesideTheRecord) {
   s.filterLanguage = languageByName("python");
   s.forcedLanguage = kLangJava;
   s.languageSet = kLanguagesAll;
-  saveAllOptions(cipher, s);
+  saveAllOptions(cipher, s, {});
 
-  BasicSettings record;
+  StoredSettings record;
   loadOptions(cipher, record);
   EXPECT_EQ(record.filterLanguage, kLangNone);
   EXPECT_EQ(record.forcedLanguage, kLangJava);
   EXPECT_EQ(storedSize(kLanguagesValue), 8u);
   Settings loaded;
-  loadAllOptions(cipher, loaded);
+  std::array<uint32_t, 4> reserved{};
+  loadAllOptions(cipher, loaded, reserved);
   EXPECT_EQ(loaded.filterLanguage, languageByName("python"));
   EXPECT_EQ(loaded.forcedLanguage, kLangJava);
   EXPECT_EQ(loaded.languageSet, kLanguagesAll);
 
   record.filterLanguage = kLangCpp;  // as an older program saves it
   saveOptions(cipher, record);
-  loadAllOptions(cipher, loaded);
+  loadAllOptions(cipher, loaded, reserved);
   EXPECT_EQ(loaded.filterLanguage, kLangCpp);
 
   // Without "Set4", or with a damaged one, the record alone decides and the six are searched.
   const uint8_t wrongSize[16] = {};
   ASSERT_FALSE(writeRegValue(kLanguagesValue, wrongSize, sizeof wrongSize));
-  loadAllOptions(cipher, loaded);
+  loadAllOptions(cipher, loaded, reserved);
   EXPECT_EQ(loaded.languageSet, kLanguagesDesign);
   EXPECT_EQ(loaded.filterLanguage, kLangCpp);
 }
@@ -239,23 +272,23 @@ TEST_F(SettingsStoreTest, HistoryThatDoesNotDecodeIsDropped) {
 TEST_F(SettingsStoreTest, OptionsOfTheWrongSizeGiveDefaults) {
   // A genuine record with a valid marker, but enciphered as 48 bytes.
   std::array<uint8_t, 48> padded{};
-  const BasicSettings::Bytes bytes = customOptions().toBytes();
+  const StoredSettings::Bytes bytes = customOptions().toBytes();
   std::copy(bytes.begin(), bytes.end(), padded.begin());
   ASSERT_FALSE(saveEncrypted(cipher, kOptionsValue, padded.data(), padded.size()));
   ASSERT_EQ(storedSize(kOptionsValue), 48u);
 
-  BasicSettings s = customOptions();
+  StoredSettings s = customOptions();
   loadOptions(cipher, s);
-  EXPECT_EQ(s.toBytes(), BasicSettings().toBytes());
+  EXPECT_EQ(s.toBytes(), StoredSettings().toBytes());
 }
 
 TEST_F(SettingsStoreTest, OptionsWithAnotherMarkerGiveDefaults) {
-  BasicSettings stored = customOptions();
+  StoredSettings stored = customOptions();
   stored.recordMark = 111;
   saveOptions(cipher, stored);
-  BasicSettings s = customOptions();
+  StoredSettings s = customOptions();
   loadOptions(cipher, s);
-  EXPECT_EQ(s.toBytes(), BasicSettings().toBytes());
+  EXPECT_EQ(s.toBytes(), StoredSettings().toBytes());
 
   // Values written under another key decipher to noise, whose marker is wrong as well.
   CBlowFish other;
@@ -264,7 +297,7 @@ TEST_F(SettingsStoreTest, OptionsWithAnotherMarkerGiveDefaults) {
   saveOptions(other, customOptions());
   s = customOptions();
   loadOptions(cipher, s);
-  EXPECT_EQ(s.toBytes(), BasicSettings().toBytes());
+  EXPECT_EQ(s.toBytes(), StoredSettings().toBytes());
 }
 
 TEST_F(SettingsStoreTest, DeletedFontLeavesTheOthersAlone) {
@@ -278,7 +311,7 @@ TEST_F(SettingsStoreTest, DeletedFontLeavesTheOthersAlone) {
   EXPECT_EQ(font.pointSize, 14);
   EXPECT_EQ(font.faceName, "Keep");
   EXPECT_EQ(loadHistory(cipher), std::vector<std::string>{"one"});
-  BasicSettings s;
+  StoredSettings s;
   loadOptions(cipher, s);
   EXPECT_EQ(s.toBytes(), customOptions().toBytes());
 }
@@ -321,7 +354,7 @@ TEST_F(SettingsStoreTest, DamagedFontIsAbsent) {
 
 TEST_F(SettingsStoreTest, FolderIsCreatedPrivate) {
   const mode_t old = umask(0277);  // would leave the owner without write or search rights
-  saveOptions(cipher, BasicSettings());
+  saveOptions(cipher, StoredSettings());
   umask(old);
   for (const fs::path& dir : {root_ / "config", root_ / "config" / "FMAT Software", folder()}) {
     SCOPED_TRACE(dir.string());

@@ -333,17 +333,16 @@ TEST(HostileTreeTest, FileDeletedAfterListingIsExcludedAndKeepsItsName) {
   ASSERT_TRUE(platform::listFolder(d, "*", entries));
   ASSERT_EQ(::unlink((d + "gone.c").c_str()), 0);
 
-  resetSearchState();
+  SearchState searchState;
   Reporter& reporter = searchState.reporter;
   reporter.resetRunState();
-  reporter.target = nullptr;
   Settings settings;
   settings.reset();
   for (const platform::FolderEntry& entry : entries) {
     if (!entry.isFolder)
-      examineFile(settings, d, entry.name);
+      examineFile(settings, searchState, nullptr, d, entry.name);
   }
-  examineFile(settings, dir.path() + "e/", "GONE.C");
+  examineFile(settings, searchState, nullptr, dir.path() + "e/", "GONE.C");
 
   EXPECT_EQ(reporter.examinedCount, 2);
   EXPECT_EQ(reporter.excludedList, "Excluded file " + d + "gone.c - can't open\r\n" +
@@ -352,8 +351,6 @@ TEST(HostileTreeTest, FileDeletedAfterListingIsExcludedAndKeepsItsName) {
   // The vanished file keeps its place in the list, as any unreadable file does.
   ASSERT_EQ(searchState.fileList.size(), 1u);
   EXPECT_EQ(searchState.fileList[0].path, d + "gone.c");
-  resetSearchState();
-  reporter.resetRunState();
 }
 
 }  // namespace

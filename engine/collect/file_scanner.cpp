@@ -26,9 +26,9 @@ std::string addTrailingSeparator(const std::string& folder) {
   return (last == '\\' || last == '/') ? folder : folder + '/';
 }
 
-FileScanner::FileScanner(const Settings& settings) : CfgUser(settings) {
-  currentSettings = cfg;
-  hasReportFile = searchState.reporter.reportFileId(reportFile);
+FileScanner::FileScanner(const Settings& settings, SearchState& state)
+    : CfgUser(settings), state(state) {
+  hasReportFile = state.reporter.reportFileId(reportFile);
   for (const std::string& path : cfg.searchPaths)
     expandSearchPath(path);
 }
@@ -42,7 +42,6 @@ void FileScanner::expandSearchPath(const std::string& path) {
   if (!platform::fullPath(mask, full)) {
     // An empty path has no system reason; a path that names no current folder has getcwd's.
     const int reason = mask.empty() ? 0 : errno != 0 ? errno : ENAMETOOLONG;
-    readAhead.stop();  // the worker must not run on while the process exits
     fatalErrorWithErrno(reason, "Invalid path specified: %s\r\n", mask.c_str());
   }
   const size_t split = full.rfind('/') + 1;
@@ -52,7 +51,7 @@ void FileScanner::expandSearchPath(const std::string& path) {
   foundAny = false;
   unreadable = false;
   takenEarlier = false;
-  Reporter& reporter = searchState.reporter;
+  Reporter& reporter = state.reporter;
   const int64_t comparedBefore = int64_t{reporter.filesCollected} + reporter.copiesFound;
   ignoreRules.setRoot(folder);
   walkFolder(Pass::kFiles, pattern, folder);
@@ -62,7 +61,7 @@ void FileScanner::expandSearchPath(const std::string& path) {
   // files of languages not searched) would pass unseen. A file an earlier path took counts.
   const int64_t compared = int64_t{reporter.filesCollected} + reporter.copiesFound;
   if (compared == comparedBefore && !takenEarlier && !reporter.cancelled)
-    searchState.searchPathsWithNothing.push_back(path);
+    state.searchPathsWithNothing.push_back(path);
   // A misspelt file name or pattern would otherwise pass as a search that found no duplicates.
   // An empty folder is no mistake, and a folder that could not be read was already told of.
   if (!folderPath && !foundAny && !unreadable && !reporter.cancelled)
@@ -76,7 +75,7 @@ void FileScanner::list(const std::string& folder, const std::string& pattern, En
   unreadable = true;
   // The top folder is listed by both passes, and may be asked for again by later search paths.
   if (unreadableFolders.insert(folder).second)
-    searchState.reporter.warn("cannot read folder \"" + folder + "\": " + failure);
+    state.reporter.warn("cannot read folder \"" + folder + "\": " + failure);
 }
 
 void FileScanner::walkFolder(Pass pass, const std::string& pattern, const std::string& folder) {
@@ -108,7 +107,7 @@ void FileScanner::walkFolder(Pass pass, const std::string& pattern, const std::s
   size_t ahead = 0;
   readAhead.plan({});
   for (size_t i = 0; i < order.size(); ++i) {
-    if (searchState.reporter.isCancelled())
+    if (state.reporter.isCancelled())
       return;
     if (planned > i)
       ahead -= plannedIn[i];
@@ -132,7 +131,7 @@ void FileScanner::walkFolder(Pass pass, const std::string& pattern, const std::s
 void FileScanner::walkSubfolders(const std::string& folder, const Entries& entries,
                                  std::vector<Listed>& order) {
   for (const platform::FolderEntry& entry : entries) {
-    if (searchState.reporter.isCancelled())
+    if (state.reporter.isCancelled())
       return;
     if (!entry.isFolder || isDotEntry(entry.name))
       continue;
@@ -167,9 +166,9 @@ void FileScanner::filesToExamine(const std::string& folder, const Entries& entri
   // Each file is examined at most once per search, but a folder asked for again with another
   // pattern (the shell expands lib/*.c into one path per file) still yields the files that only
   // the new pattern matches.
-  const auto requests = searchState.scannedFolders.find(folder);
+  const auto requests = state.scannedFolders.find(folder);
   const auto examinedBefore = [&](const std::string& name) {
-    return requests != searchState.scannedFolders.end() &&
+    return requests != state.scannedFolders.end() &&
            std::any_of(requests->second.begin(), requests->second.end(),
                        [&name](const std::string& p) { return platform::wildcardMatch(p, name); });
   };
@@ -203,17 +202,17 @@ void FileScanner::examineFiles(const std::string& folder, const Entries& entries
   filesToExamine(folder, entries, pattern, names, planned, matched, takenBefore);
   foundAny = foundAny || matched;
   takenEarlier = takenEarlier || takenBefore;
-  std::vector<std::string>& requests = searchState.scannedFolders[folder];
+  std::vector<std::string>& requests = state.scannedFolders[folder];
   const size_t earlier = requests.size();
   requests.push_back(pattern);
   if (plan)
     readAhead.plan(std::move(planned));
 
-  Reporter& reporter = searchState.reporter;
+  Reporter& reporter = state.reporter;
   for (const std::string* name : names) {
     if (reporter.isCancelled())
       break;
-    examineFile(cfg, folder, *name);
+    examineFile(cfg, state, &readAhead, folder, *name);
   }
   // Counted once, even when the folder could not be listed or held nothing: it was searched.
   if (earlier == 0)

@@ -10,11 +10,14 @@
 #include "engine/normalize/read_ahead.h"
 #include "platform/fs.h"
 
-// Walks every search path of the settings and hands each file found to examineFile. The whole
-// collection runs in the constructor; it returns when done or when the search was cancelled.
+struct SearchState;
+
+// Walks every search path of the settings and hands each file found to examineFile, filling the
+// search's state. The whole collection runs in the constructor; it returns when done or when the
+// search was cancelled.
 class FileScanner : public CfgUser {
  public:
-  explicit FileScanner(const Settings& settings);
+  FileScanner(const Settings& settings, SearchState& state);
 
  private:
   enum class Pass { kFiles, kFolders };
@@ -53,6 +56,7 @@ class FileScanner : public CfgUser {
                     bool plan);
   bool isReportFile(const std::string& path) const;
 
+  SearchState& state;
   // Identities of the folders from the search path's folder down to the one being walked.
   std::vector<platform::FileId> descentPath;
   // The file the report is being written to, never to be searched.

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,14 +42,14 @@ class RecordingTarget : public ReportTarget {
 class FileScannerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSearchState();
+    searchState.clear();
     searchState.reporter.resetRunState();
     searchState.reporter.target = &target;
   }
 
   void TearDown() override {
     searchState.reporter.target = nullptr;
-    resetSearchState();
+    searchState.clear();
     searchState.reporter.resetRunState();
     // A folder left without permissions could not be emptied.
     for (const std::string& folder : lockedFolders)
@@ -72,13 +74,13 @@ class FileScannerTest : public ::testing::Test {
   // Runs one search over `paths` (relative to the root unless absolute).
   void scan(const Paths& paths) {
     target.warnings.clear();
-    resetSearchState();
+    searchState.clear();
     searchState.reporter.resetRunState();
     settings.searchPaths.clear();
     for (const std::string& path : paths) {
       settings.searchPaths.push_back(path.starts_with('/') ? path : root + path);
     }
-    FileScanner scanner(settings);
+    FileScanner scanner(settings, searchState);
   }
 
   // The accepted files, relative to the root.
@@ -102,7 +104,7 @@ class FileScannerTest : public ::testing::Test {
   }
 
   // How often each folder's file pass was asked for.
-  static std::map<std::string, size_t> requests() {
+  std::map<std::string, size_t> requests() const {
     std::map<std::string, size_t> counts;
     for (const auto& [folder, patterns] : searchState.scannedFolders)
       counts[folder] = patterns.size();
@@ -111,6 +113,7 @@ class FileScannerTest : public ::testing::Test {
 
   testing_support::TempDir dir;
   const std::string root = dir.path();
+  SearchState searchState;
   Settings settings;
   Paths lockedFolders;
   RecordingTarget target;
@@ -128,8 +131,6 @@ TEST_F(FileScannerTest, VisitsEachSubtreeBeforeItsFoldersOwnFiles) {
   EXPECT_EQ(found(), (Paths{"D/f1.txt", "D/S1/T1/h1.txt", "D/S1/g1.txt", "D/S2/k1.txt"}));
   EXPECT_EQ(searchState.reporter.foldersScanned, 4);
   EXPECT_EQ(searchState.reporter.examinedCount, 4);
-  EXPECT_EQ(currentSettings.matchLines, 11);
-  EXPECT_EQ(currentSettings.searchPaths, settings.searchPaths);
 
   settings.recurse = 0;
   scan({"D"});
@@ -156,7 +157,7 @@ TEST_F(FileScannerTest, RelativePathIsTakenFromTheCurrentFolder) {
   stdfs::current_path(root + "D/S");
   settings.recurse = 1;
   settings.searchPaths = {"..", "../S/../*.txt"};
-  { FileScanner scanner(settings); }
+  { FileScanner scanner(settings, searchState); }
   stdfs::current_path(saved);
   EXPECT_EQ(found(), (Paths{"D/a.txt", "D/S/b.txt"}));
 }
@@ -408,11 +409,13 @@ TEST_F(FileScannerTest, FolderThatCannotBeListedIsPassedOver) {
 // search reaches the walk.
 class CancelAfterFirstFile : public ReportTarget {
  public:
+  explicit CancelAfterFirstFile(SearchState& state) : state(state) {}
   void write(std::string_view) override {}
   void processEvents() override {
-    if (!searchState.fileList.empty())
-      searchState.reporter.cancelled = true;
+    if (!state.fileList.empty())
+      state.reporter.cancelled = true;
   }
+  SearchState& state;
 };
 
 TEST_F(FileScannerTest, CancellationStopsBeforeTheNextEntry) {
@@ -420,13 +423,13 @@ TEST_F(FileScannerTest, CancellationStopsBeforeTheNextEntry) {
   makeFile("D/b.txt");
   makeFile("D/S/c.txt");
   makeFile("E/e.txt");
-  CancelAfterFirstFile target;
+  CancelAfterFirstFile target(searchState);
   settings.recurse = 1;
-  resetSearchState();
+  searchState.clear();
   searchState.reporter.resetRunState();
   searchState.reporter.target = &target;
   settings.searchPaths = {root + "D", root + "E"};
-  { FileScanner scanner(settings); }
+  { FileScanner scanner(settings, searchState); }
   EXPECT_EQ(found(), Paths{"D/a.txt"});
   EXPECT_EQ(searchState.reporter.examinedCount, 1);
   // Later search paths are still expanded: their folders count, but no entry is looked at.
@@ -435,18 +438,15 @@ TEST_F(FileScannerTest, CancellationStopsBeforeTheNextEntry) {
   EXPECT_EQ(searchState.scannedFolders.count(root + "D/S/"), 0u);
 }
 
-void fatalToStandardError(const char* message) {
-  std::fputs(message, stderr);
-}
-
-TEST_F(FileScannerTest, PathTooLongEndsTheRun) {
+TEST_F(FileScannerTest, PathTooLongEndsTheRunWithAFatalError) {
   settings.searchPaths = {"/" + std::string(platform::kMaxPath, 'a')};
-  EXPECT_EXIT(
-      {
-        setFatalErrorHook(fatalToStandardError);
-        FileScanner scanner(settings);
-      },
-      ::testing::ExitedWithCode(255), "^Invalid path specified: /aaaa");
+  try {
+    FileScanner scanner(settings, searchState);
+    ADD_FAILURE() << "the walk went on";
+  } catch (const FatalError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("Invalid path specified: /aaaa")) << e.what();
+    EXPECT_EQ(e.reason(), std::strerror(ENAMETOOLONG));
+  }
 }
 
 }  // namespace

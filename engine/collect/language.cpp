@@ -126,7 +126,8 @@ bool searchesFamily(const Settings& settings, uint8_t family) {
 // A file of no searched language whose name, mapped extension or extension some known language
 // has is counted under that language, so that the user learns which --languages would have read
 // it.
-void countLanguageNotSearched(const Settings& settings, const std::string& path) {
+void countLanguageNotSearched(const Settings& settings, Reporter& reporter,
+                              const std::string& path) {
   const std::string key = extensionKey(path);
   const std::string_view name = fileNameOf(path);
   const LanguageRow* row = nullptr;
@@ -146,7 +147,7 @@ void countLanguageNotSearched(const Settings& settings, const std::string& path)
   const LanguageRow* language = languageRow(row->family);
   if (language != nullptr && language->optionName != nullptr &&
       !searchesFamily(settings, row->family))
-    ++searchState.reporter.skipped.languages[language->optionName];
+    ++reporter.skipped.languages[language->optionName];
 }
 
 }  // namespace
@@ -207,8 +208,9 @@ uint8_t readingLanguage(const Settings& settings, const std::string& path) {
   return settings.forcedLanguage != kLangNone ? settings.forcedLanguage : language;
 }
 
-void examineFile(const Settings& settings, const std::string& folder, const std::string& name) {
-  Reporter& reporter = searchState.reporter;
+void examineFile(const Settings& settings, SearchState& state, ReadAhead* readAhead,
+                 const std::string& folder, const std::string& name) {
+  Reporter& reporter = state.reporter;
   std::string path = folder + name;
   uint8_t language = detectLanguage(settings, path);
   // The filter narrows the search by extension; files outside it are not part of the search at
@@ -220,15 +222,15 @@ void examineFile(const Settings& settings, const std::string& folder, const std:
     language = settings.forcedLanguage;
   if (language == kLangNone) {
     reporter.addExcluded(path, "extension unknown");
-    countLanguageNotSearched(settings, path);
+    countLanguageNotSearched(settings, reporter, path);
     return;
   }
 
   std::string sameNameKey;
   if (settings.excludeSameNameFiles) {
     sameNameKey = upperAscii(std::string_view(name).substr(0, platform::kMaxPath));
-    const auto earlier = searchState.sameNameFiles.find(sameNameKey);
-    if (earlier != searchState.sameNameFiles.end()) {
+    const auto earlier = state.sameNameFiles.find(sameNameKey);
+    if (earlier != state.sameNameFiles.end()) {
       reporter.addExcluded(path, "same name as", earlier->second);
       return;
     }
@@ -237,12 +239,12 @@ void examineFile(const Settings& settings, const std::string& folder, const std:
   FileDetails details;
   details.path = std::move(path);
   details.name = name;
-  searchState.fileList.push_back(std::move(details));
-  const auto fileIndex = static_cast<int32_t>(searchState.fileList.size() - 1);
+  state.fileList.push_back(std::move(details));
+  const auto fileIndex = static_cast<int32_t>(state.fileList.size() - 1);
   // The path itself is kept, not the file index: a file that proves to be a copy leaves the file
   // list again, but a later file of its name must still be told which file took the name.
   if (settings.excludeSameNameFiles) {
-    searchState.sameNameFiles.emplace(std::move(sameNameKey), searchState.fileList.back().path);
+    state.sameNameFiles.emplace(std::move(sameNameKey), state.fileList.back().path);
   }
-  readSourceFile(settings, fileIndex, language);
+  readSourceFile(settings, state, readAhead, fileIndex, language);
 }

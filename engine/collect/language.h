@@ -8,6 +8,9 @@
 #include "config/languages.h"
 #include "config/settings.h"
 
+struct SearchState;
+class ReadAhead;
+
 // The language of a path by its extension among the design's six; 0 when it is unknown.
 uint8_t detectLanguage(const std::string& path);
 
@@ -28,4 +31,5 @@ uint8_t readingLanguage(const Settings& settings, const std::string& path);
 // Examines the file `name` found in `folder` (which ends in a separator): language filter,
 // forced language, unknown-extension and same-name exclusions; an accepted file is appended to the
 // file list and read at once.
-void examineFile(const Settings& settings, const std::string& folder, const std::string& name);
+void examineFile(const Settings& settings, SearchState& state, ReadAhead* readAhead,
+                 const std::string& folder, const std::string& name);

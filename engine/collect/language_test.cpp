@@ -240,14 +240,11 @@ TEST(LanguageDetect, PathLengthBound) {
 // with its own name, so no two are copies of each other.
 class LanguageExamine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    resetSearchState();
-    searchState.reporter.resetRunState();
-    searchState.reporter.target = nullptr;
-  }
-  void TearDown() override {
-    resetSearchState();
-    searchState.reporter.resetRunState();
+  void SetUp() override { searchState.reporter.resetRunState(); }
+
+  // Examines one file as the walk hands it over, with no read-ahead.
+  void examine(const std::string& folder, const std::string& name) {
+    examineFile(settings, searchState, nullptr, folder, name);
   }
 
   // Creates `folder`/`name` under the root and returns the folder as examineFile takes it.
@@ -268,11 +265,12 @@ class LanguageExamine : public ::testing::Test {
   testing_support::TempDir dir;
   const std::string root = dir.path();
   Settings settings;
+  SearchState searchState;
 };
 
 TEST_F(LanguageExamine, AcceptedFileIsListedWithPathAndName) {
   const std::string dir = makeFile("src", "Main.Java");
-  examineFile(settings, dir, "Main.Java");
+  examine(dir, "Main.Java");
   ASSERT_EQ(searchState.fileList.size(), 1u);
   EXPECT_EQ(searchState.fileList[0].path, dir + "Main.Java");
   EXPECT_EQ(searchState.fileList[0].name, "Main.Java");
@@ -282,7 +280,7 @@ TEST_F(LanguageExamine, AcceptedFileIsListedWithPathAndName) {
 
 TEST_F(LanguageExamine, UnknownExtensionIsCountedAndExcluded) {
   const std::string dir = makeFile("src", "Makefile");
-  examineFile(settings, dir, "Makefile");
+  examine(dir, "Makefile");
   EXPECT_TRUE(searchState.fileList.empty());
   EXPECT_EQ(searchState.reporter.examinedCount, 1);
   EXPECT_EQ(searchState.reporter.excludedCount, 1);
@@ -307,9 +305,9 @@ TEST_F(LanguageExamine, FilterLeavesNoTraceOfOtherLanguages) {
   const std::string dir = makeFile("src", "main.cpp");
   makeFile("src", "Makefile");
   makeFile("src", "App.java");
-  examineFile(settings, dir, "main.cpp");
-  examineFile(settings, dir, "Makefile");
-  examineFile(settings, dir, "App.java");
+  examine(dir, "main.cpp");
+  examine(dir, "Makefile");
+  examine(dir, "App.java");
   EXPECT_EQ(acceptedPaths(), std::vector<std::string>{dir + "App.java"});
   EXPECT_EQ(searchState.reporter.examinedCount, 1);
   EXPECT_EQ(searchState.reporter.excludedCount, 0);
@@ -321,9 +319,9 @@ TEST_F(LanguageExamine, ForcedLanguageTakesEveryFile) {
   const std::string dir = makeFile("src", "Makefile");
   makeFile("src", "a.cpp");
   makeFile("src", "notes.");
-  examineFile(settings, dir, "Makefile");
-  examineFile(settings, dir, "a.cpp");
-  examineFile(settings, dir, "notes.");
+  examine(dir, "Makefile");
+  examine(dir, "a.cpp");
+  examine(dir, "notes.");
   EXPECT_EQ(acceptedPaths(),
             (std::vector<std::string>{dir + "Makefile", dir + "a.cpp", dir + "notes."}));
   EXPECT_EQ(searchState.reporter.examinedCount, 3);
@@ -336,9 +334,9 @@ TEST_F(LanguageExamine, FilterChoosesByExtensionBeforeTheForcedLanguage) {
   const std::string dir = makeFile("src", "a.h");
   makeFile("src", "b.txt");
   makeFile("src", "c");
-  examineFile(settings, dir, "a.h");
-  examineFile(settings, dir, "b.txt");
-  examineFile(settings, dir, "c");
+  examine(dir, "a.h");
+  examine(dir, "b.txt");
+  examine(dir, "c");
   EXPECT_EQ(acceptedPaths(), std::vector<std::string>{dir + "a.h"});
   EXPECT_EQ(searchState.reporter.examinedCount, 1);
   EXPECT_EQ(searchState.reporter.excludedList, "");
@@ -350,9 +348,9 @@ TEST_F(LanguageExamine, FilterOnALanguageTakesItsDialect) {
   const std::string dir = makeFile("web", "a.scss");
   makeFile("web", "b.css");
   makeFile("web", "c.html");
-  examineFile(settings, dir, "a.scss");
-  examineFile(settings, dir, "b.css");
-  examineFile(settings, dir, "c.html");
+  examine(dir, "a.scss");
+  examine(dir, "b.css");
+  examine(dir, "c.html");
   EXPECT_EQ(acceptedPaths(), (std::vector<std::string>{dir + "a.scss", dir + "b.css"}));
   EXPECT_EQ(searchState.reporter.examinedCount, 2);
   EXPECT_STREQ(languageName(kLangCssLineComments), "CSS");
@@ -362,9 +360,9 @@ TEST_F(LanguageExamine, SameNameRuleKeepsTheFirstFilesPath) {
   const std::string first = makeFile("one", "util.h");
   const std::string second = makeFile("two", "UTIL.H");
   const std::string third = makeFile("three", "Util.h");
-  examineFile(settings, first, "util.h");
-  examineFile(settings, second, "UTIL.H");
-  examineFile(settings, third, "Util.h");
+  examine(first, "util.h");
+  examine(second, "UTIL.H");
+  examine(third, "Util.h");
   EXPECT_EQ(acceptedPaths(), std::vector<std::string>{first + "util.h"});
   EXPECT_EQ(searchState.reporter.examinedCount, 3);
   EXPECT_EQ(searchState.reporter.excludedList,
@@ -378,8 +376,8 @@ TEST_F(LanguageExamine, SameNameRuleOffReadsBoth) {
   settings.excludeSameNameFiles = 0;
   const std::string first = makeFile("one", "util.h");
   const std::string second = makeFile("two", "UTIL.H");
-  examineFile(settings, first, "util.h");
-  examineFile(settings, second, "UTIL.H");
+  examine(first, "util.h");
+  examine(second, "UTIL.H");
   EXPECT_EQ(acceptedPaths(), (std::vector<std::string>{first + "util.h", second + "UTIL.H"}));
   EXPECT_TRUE(searchState.sameNameFiles.empty());
   EXPECT_EQ(searchState.reporter.excludedList, "");
@@ -389,8 +387,8 @@ TEST_F(LanguageExamine, NameStaysTakenByAFileThatCouldNotBeRead) {
   // Registered, then gone before it was read: it cannot be opened, yet it keeps its name.
   const std::string first = root + "one/";
   const std::string second = makeFile("two", "gone.txt");
-  examineFile(settings, first, "gone.txt");
-  examineFile(settings, second, "gone.txt");
+  examine(first, "gone.txt");
+  examine(second, "gone.txt");
   EXPECT_EQ(searchState.reporter.excludedList,
             "Excluded file " + first + "gone.txt - can't open\r\n" + "Excluded file " + second +
                 "gone.txt - same name as " + first + "gone.txt\r\n");
@@ -405,10 +403,10 @@ TEST_F(LanguageExamine, NameStaysTakenByAFileRemovedAsACopy) {
   std::ofstream(root + "b/two.txt") << "same text\n";
   const std::string third = makeFile("c", "TWO.txt");
   makeFile("d", "other.txt");
-  examineFile(settings, root + "a/", "one.txt");
-  examineFile(settings, root + "b/", "two.txt");
-  examineFile(settings, root + "d/", "other.txt");
-  examineFile(settings, third, "TWO.txt");
+  examine(root + "a/", "one.txt");
+  examine(root + "b/", "two.txt");
+  examine(root + "d/", "other.txt");
+  examine(third, "TWO.txt");
   EXPECT_EQ(acceptedPaths(), (std::vector<std::string>{root + "a/one.txt", root + "d/other.txt"}));
   EXPECT_EQ(searchState.reporter.excludedList,
             "Excluded file " + root + "b/two.txt - copy of " + root + "a/one.txt\r\n" +

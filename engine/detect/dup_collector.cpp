@@ -5,13 +5,13 @@
 DupCollector::DupCollector(const Settings& settings, int32_t fileIndex)
     : CfgUser(settings), fileIndex(fileIndex) {}
 
-void DupCollector::matchWindow(const FileStr& window) {
+void DupCollector::matchWindow(SearchState& search, const FileStr& window) {
   FileStr first;
-  if (searchState.windowMap.findOrAdd(window, first))
-    pairWindow(window, first);
+  if (search.windowMap.findOrAdd(window, first))
+    pairWindow(search, window, first);
 }
 
-void DupCollector::pairWindow(const FileStr& w, const FileStr& m) {
+void DupCollector::pairWindow(SearchState& search, const FileStr& w, const FileStr& m) {
   const int32_t matchLines = cfg.matchLines;
   if (m.fileIndex == w.fileIndex &&
       static_cast<int64_t>(m.lineIndex) > static_cast<int64_t>(w.lineIndex) - matchLines &&
@@ -24,7 +24,7 @@ void DupCollector::pairWindow(const FileStr& w, const FileStr& m) {
     thereLast = m;
     return;
   }
-  flushFragment();
+  flushFragment(search);
   groupKey = w.key;
   groupKey2 = w.key2;
   hereFirst = w;
@@ -33,14 +33,14 @@ void DupCollector::pairWindow(const FileStr& w, const FileStr& m) {
   thereLast = m;
 }
 
-void DupCollector::flushFragment() {
+void DupCollector::flushFragment(SearchState& search) {
   if (thereLast.fileIndex < 0)
     return;
   hereFirst.lineSpan = hereLast.lineNo + hereLast.lineSpan - hereFirst.lineNo;
   thereFirst.lineSpan = thereLast.lineNo + thereLast.lineSpan - thereFirst.lineNo;
 
   const uint64_t key = static_cast<uint64_t>(groupKey) << 32 | groupKey2;
-  auto [it, inserted] = searchState.groups.try_emplace(key);
+  auto [it, inserted] = search.groups.try_emplace(key);
   DupInfo& group = it->second;
   if (inserted) {
     group.key = groupKey;
@@ -55,5 +55,5 @@ void DupCollector::flushFragment() {
   thereLast.key2 = 0;
   thereLast.fileIndex = thereLast.lineIndex = thereLast.lineNo = -1;
   thereLast.filePos = -1;
-  searchState.reporter.addFragments(1);
+  search.reporter.addFragments(1);
 }

@@ -10,16 +10,19 @@
 #include "config/settings.h"
 #include "engine/detect/file_str.h"
 
+struct SearchState;
+
 class DupCollector : public CfgUser {
  public:
   DupCollector(const Settings& settings, int32_t fileIndex);
 
-  // Pairs the window with the first place its key was seen, or remembers it as that place.
-  void matchWindow(const FileStr& window);
+  // Pairs the window with the first place its key was seen in the search, or remembers it as
+  // that place.
+  void matchWindow(SearchState& search, const FileStr& window);
   // Extends the open fragment with the pair (here, there), or flushes it and opens a new one.
-  void pairWindow(const FileStr& here, const FileStr& there);
-  // Records the open fragment, if any, in its group and closes the collector.
-  void flushFragment();
+  void pairWindow(SearchState& search, const FileStr& here, const FileStr& there);
+  // Records the open fragment, if any, in its group of the search and closes the collector.
+  void flushFragment(SearchState& search);
 
   int32_t fileIndex;
   FileStr hereLast;

@@ -17,7 +17,6 @@ namespace {
 class MatchingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    resetSearchState();
     searchState.reporter.resetRunState();
     settings.matchLines = 8;
   }
@@ -30,7 +29,7 @@ class MatchingTest : public ::testing::Test {
       b.addLine(lineNo, (lineNo - 1) * 10, static_cast<int32_t>(l.size()), l.data());
       ++lineNo;
     }
-    finishFile(b);
+    finishFile(searchState, b);
   }
 
   static std::vector<std::string> numbered(const std::string& prefix, int from, int to) {
@@ -52,6 +51,7 @@ class MatchingTest : public ::testing::Test {
   }
 
   Settings settings;
+  SearchState searchState;
 };
 
 // Finds four bytes that, appended to `prefix`, give the CRC-32 `target`. CRC-32 is affine in its
@@ -146,7 +146,7 @@ TEST_F(MatchingTest, ARepeatCloserThanTheWindowIsIgnored) {
   auto lines = join(numbered("r", 1, 8), numbered("r", 1, 8));
   addFile("far.c", join(join(numbered("r", 1, 8), numbered("x", 1, 12)), numbered("r", 1, 8)));
   EXPECT_EQ(onlyGroup().places.size(), 2u);
-  resetSearchState();
+  searchState.clear();
   // Five lines apart: the second run overlaps the first window, so no pair is made.
   addFile("near.c", join(numbered("q", 1, 5), std::vector<std::string>(8, "q")));
   addFile("near2.c", join({"z"}, join(numbered("r", 1, 8), numbered("r", 4, 8))));

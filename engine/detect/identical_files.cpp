@@ -3,8 +3,7 @@
 #include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_state.h"
 
-void finishFile(RingBuffer& b) {
-  SearchState& s = searchState;
+void finishFile(SearchState& s, RingBuffer& b) {
   const int32_t i = b.fileIndex;
   const uint64_t contentKey = static_cast<uint64_t>(b.fileCrc) << 32 | b.fileCrc2;
   auto [it, inserted] = s.fileCrcMap.try_emplace(contentKey, i);
@@ -29,9 +28,9 @@ void finishFile(RingBuffer& b) {
       break;
     if (i + kPrefetchAhead < windows.size())
       s.windowMap.prefetch(windows[i + kPrefetchAhead]);
-    b.collector.matchWindow(windows[i]);
+    b.collector.matchWindow(s, windows[i]);
   }
-  b.collector.flushFragment();
+  b.collector.flushFragment(s);
   std::vector<FileStr>().swap(b.windows);
   s.reporter.addLines(b.lastLineNo);
   s.reporter.addFiles(1);

@@ -2,7 +2,8 @@
 #pragma once
 
 class RingBuffer;
+struct SearchState;
 
 // Excludes the buffer's file as a copy when its whole content hash was seen before (removing it
 // from the end of the file list); otherwise records the hash and matches every window of it.
-void finishFile(RingBuffer& buffer);
+void finishFile(SearchState& state, RingBuffer& buffer);

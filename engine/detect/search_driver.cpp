@@ -1,39 +1,22 @@
 #include "engine/detect/search_driver.h"
 
 #include <algorithm>
-#include <memory>
+#include <functional>
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "config/report_formats.h"
 #include "engine/collect/file_scanner.h"
-#include "engine/detect/search_state.h"
-#include "engine/normalize/read_ahead.h"
 #include "engine/report/baseline.h"
 #include "engine/report/changed_lines.h"
 #include "engine/report/excerpt_read_ahead.h"
 #include "engine/report/fatal_error.h"
-#include "engine/report/group_text.h"
-#include "engine/report/report_format.h"
 #include "engine/report/report_writer.h"
 #include "engine/report/run_summary.h"
 #include "platform/clock.h"
 
 namespace {
-
-// The writer of the report in progress: made when collecting ends, used by the reporting phase.
-std::unique_ptr<ReportFormat> activeFormat;
-// What the last collecting phase found, kept so that its report can be written again in another
-// format; complete only once the reporting phase ran to its end.
-ReportSummary lastSummary;
-bool lastReportComplete = false;
-
-// Collects report text in a string.
-class StringTarget : public ReportTarget {
- public:
-  void write(std::string_view text) override { this->text.append(text); }
-  std::string text;
-};
 
 // The folder prefix common to every file of the list; empty when the files share no folder.
 // Names are compared byte for byte, since folders whose names differ only in case are different
@@ -58,11 +41,65 @@ std::string commonBaseDirectory(const std::vector<FileDetails>& files) {
   return p;
 }
 
+// Sends report text to the reporter's target.
+class ReporterSink : public ReportSink {
+ public:
+  explicit ReporterSink(Reporter& reporter) : reporter(reporter) {}
+  void write(std::string_view text) override { reporter.write(text); }
+  Reporter& reporter;
+};
+
+// The text report ends with the message; a JSON or SARIF document would only be broken by it, so
+// with those formats the user is told outside the report, on one line.
+void reportFailure(const Settings& settings, Reporter& r, const std::string& message) {
+  if (!reportFormatInfo(settings.reportFormat).document) {
+    r.writeLine(message);
+    return;
+  }
+  std::string line = message;
+  for (size_t at = line.find("\r\n"); at != std::string::npos; at = line.find("\r\n", at))
+    line.replace(at, 2, " ");
+  r.warn(line);
+}
+
+}  // namespace
+
+// What one collecting phase found, as the writers read it, and the writer of the report in
+// progress.
+struct Search::Run {
+  Run(const Settings& settings, SearchState& s)
+      : groupText(settings, s.fileList),
+        result{settings, s.fileList,      s.groupOrder, s.resultOrder, s.reporter,
+               summary,  s.baseDirectory, s.newPlaces,  false,         groupText},
+        sink(s.reporter) {}
+
+  GroupText groupText;
+  ReportSummary summary;
+  SearchResult result;
+  ReporterSink sink;
+  std::unique_ptr<ReportFormat> writer;
+  bool collected = false;
+  // The report phase ran to its end.
+  bool complete = false;
+};
+
+Search::Search(const Settings& settings, ReportTarget& host) : settings_(settings) {
+  state_.reporter.target = &host;
+  state_.reporter.resetRunState();
+}
+
+Search::~Search() = default;
+
+void Search::setGates(std::shared_ptr<const Baseline> baseline,
+                      std::shared_ptr<const ChangedLines> changed) {
+  gateBaseline_ = std::move(baseline);
+  gateChanges_ = std::move(changed);
+}
+
 // Takes the groups for which drop() is true out of both report orders, and the fragments of the
 // exact ones out of the count; returns how many groups went.
-template <typename Drop>
-int64_t dropGroups(Drop drop) {
-  SearchState& s = searchState;
+int64_t Search::dropGroups(const std::function<bool(const DupInfo&)>& drop) {
+  SearchState& s = state_;
   std::unordered_set<const DupInfo*> gone;
   for (const DupInfo* g : s.resultOrder) {
     if (!drop(*g))
@@ -77,12 +114,12 @@ int64_t dropGroups(Drop drop) {
 
 // Leaves out the groups the baseline holds; of the others, records which places it does not
 // account for. Returns how many groups went.
-int64_t applyBaseline(const Baseline& baseline) {
-  SearchState& s = searchState;
+int64_t Search::applyBaseline(const Baseline& baseline) {
+  SearchState& s = state_;
   s.baselineApplied = true;
   return dropGroups([&](const DupInfo& g) {
     const std::vector<uint32_t> lines =
-        baseline.needsLines() ? groupLineHashes(g) : std::vector<uint32_t>();
+        baseline.needsLines() ? run_->groupText.lineHashes(g) : std::vector<uint32_t>();
     const BaselineGroup* closest = nullptr;
     if (baseline.isOld(lines, g.fullKey(), g.places.size(), closest))
       return true;
@@ -92,8 +129,7 @@ int64_t applyBaseline(const Baseline& baseline) {
       for (const std::string& path : closest->paths)
         ++oldPlaces[canonicalPath(path)];
     }
-    std::vector<FileStr> places = g.places;
-    std::sort(places.begin(), places.end());
+    const std::vector<FileStr> places = sortedPlaces(g);
     // With a baseline file and one from a revision, the later one says which places are new.
     auto& fresh = s.newPlaces[&g];
     fresh.clear();
@@ -111,8 +147,8 @@ int64_t applyBaseline(const Baseline& baseline) {
 // Each set of identical files becomes one group of kind copy, its places the whole files: the
 // earlier file, and each copy, which joins the end of the file list so that a place can name it.
 // Files with no counted line hold no code and make no group.
-void buildCopyGroups() {
-  SearchState& s = searchState;
+void Search::buildCopyGroups() {
+  SearchState& s = state_;
   std::unordered_map<int32_t, size_t> groupOf;
   std::vector<DupInfo> groups;
   const auto wholeFile = [](const FileDetails& f, int32_t index) {
@@ -163,18 +199,15 @@ void buildCopyGroups() {
              [](const DupInfo* a, const DupInfo* b) { return groupBefore(*a, *b); });
 }
 
-// Gates a front end sets beside the settings; see setRunGates.
-std::shared_ptr<const Baseline> gateBaseline;
-std::shared_ptr<const ChangedLines> gateChanges;
-
-int32_t collect(const Settings& settings) {
-  SearchState& s = searchState;
+Status Search::collectPhase() {
+  SearchState& s = state_;
   Reporter& r = s.reporter;
-  resetSearchState();
-  lastReportComplete = false;
-  activeFormat = makeReportFormat(settings.reportFormat);
-  // The other formats are documents of their own: the text dump would only break them.
-  if (settings.showSettings && settings.reportFormat == kFormatText)
+  const Settings& settings = settings_;
+  run_ = std::make_unique<Run>(settings, s);
+  const ReportFormatInfo& format = reportFormatInfo(settings.reportFormat);
+  run_->writer = makeReportFormat(format.id, run_->result, run_->sink);
+  // The documents stand alone: the text dump would only break them.
+  if (settings.showSettings && !format.document)
     r.writeLine(settingsDump(settings));
   // The ring keeps 64 lines, so a window can hold at most 63.
   if (settings.matchLines >= 64)
@@ -188,9 +221,9 @@ int32_t collect(const Settings& settings) {
                reason.c_str());
   }
   r.startTick = platform::tickCount();
-  { FileScanner scanner(settings); }
+  { FileScanner scanner(settings, s); }
   if (r.isCancelled())
-    return kSearchCancelled;
+    return Status::cancelled();
 
   s.groupOrder.reserve(s.groups.size());
   for (const auto& entry : s.groups)
@@ -199,34 +232,33 @@ int32_t collect(const Settings& settings) {
             [](const DupInfo* a, const DupInfo* b) { return groupBefore(*a, *b); });
 
   // Before the copies join the file list: the base directory is that of the files searched.
-  baseDirectory = commonBaseDirectory(s.fileList);
+  s.baseDirectory = commonBaseDirectory(s.fileList);
   buildCopyGroups();
 
-  // The JSON report records each group's text, and a baseline that recorded its own compares it.
-  if (settings.reportFormat == kFormatJson || baseline.needsLines() ||
-      (gateBaseline && gateBaseline->needsLines())) {
-    prepareGroupText(s.resultOrder);
+  // A format may record each group's text, and a baseline that recorded its own compares it.
+  if (format.recordsGroupText || baseline.needsLines() ||
+      (gateBaseline_ && gateBaseline_->needsLines())) {
+    run_->groupText.prepare(s.resultOrder);
   }
 
-  ReportSummary summary;
-  if (gateChanges) {
-    const ChangedLines& changed = *gateChanges;
+  ReportSummary& summary = run_->summary;
+  if (gateChanges_) {
+    const ChangedLines& changed = *gateChanges_;
     dropGroups([&](const DupInfo& g) {
       return std::none_of(g.places.begin(), g.places.end(), [&](const FileStr& p) {
-        return changed.touches(s.fileList[p.fileIndex].path, p.lineNo,
-                               p.lineNo + std::max(p.lineSpan, 1) - 1);
+        return changed.touches(s.fileList[p.fileIndex].path, p.lineNo, lastCoveredLine(p));
       });
     });
   }
   if (!baseline.empty())
     summary.baselineGroups += applyBaseline(baseline);
-  if (gateBaseline)
-    summary.baselineGroups += applyBaseline(*gateBaseline);
+  if (gateBaseline_)
+    summary.baselineGroups += applyBaseline(*gateBaseline_);
   s.duplicatedLines = coveredLines(s.resultOrder);
 
   r.endTick = platform::tickCount();
   summary.reporter = &r;
-  summary.baseDirectory = baseDirectory;
+  summary.baseDirectory = s.baseDirectory;
   summary.groupCount = static_cast<int64_t>(s.resultOrder.size());
   summary.duplicatedLines = s.duplicatedLines;
   summary.copiedLines = s.copiedLines;
@@ -234,98 +266,99 @@ int32_t collect(const Settings& settings) {
       duplicatedPercent(s.duplicatedLines, r.linesCollected + s.copiedLines);
   summary.threshold = settings.threshold;
   summary.listExcludedFiles = settings.listExcludedFiles != 0;
-  activeFormat->writeSummary(summary);
-  lastSummary = summary;
-  return kSearchOk;
+  run_->result.baselineApplied = s.baselineApplied;
+  run_->collected = true;
+  run_->writer->writeSummary(summary);
+  return Status::ok();
 }
 
-int32_t report() {
-  const Settings& cfg = currentSettings;
-  // The text report keeps listing copies among the excluded files only.
-  const std::vector<const DupInfo*>& groups =
-      cfg.reportFormat == kFormatText ? searchState.groupOrder : searchState.resultOrder;
-  // Only the text report quotes source lines.
-  const bool quotes =
-      cfg.reportFormat == kFormatText && cfg.reportStyle != kStyleCompiler && cfg.reportLines >= 1;
-  ExcerptReadAhead excerpts(groups, quotes ? helperThreads(cfg) : 0);
+Status Search::reportPhase() {
+  const Settings& cfg = settings_;
+  const std::vector<const DupInfo*>& groups = run_->result.groupsFor(cfg.reportFormat);
+  const bool quotes = reportFormatInfo(cfg.reportFormat).quotesSource &&
+                      cfg.reportStyle != kStyleCompiler && cfg.reportLines >= 1;
+  const std::vector<FileDetails>& files = state_.fileList;
+  ExcerptReadAhead excerpts(
+      groups, [&](const DupInfo& g) { return groupExcerpt(cfg, files, g); },
+      quotes ? helperThreads(cfg) : 0);
   for (size_t i = 0; i < groups.size(); ++i) {
     // A cancelled report stays unfinished: a closed document would pass for a whole one.
-    if (searchState.reporter.isCancelled())
-      return kSearchOk;
-    activeFormat->writeGroup(*groups[i], quotes ? excerpts.take(i) : std::string());
+    if (state_.reporter.isCancelled())
+      return Status::ok();
+    run_->writer->writeGroup(*groups[i], quotes ? excerpts.take(i) : std::string());
   }
-  activeFormat->finish();
-  lastReportComplete = true;
-  return kSearchOk;
+  run_->writer->finish();
+  run_->complete = true;
+  return Status::ok();
 }
 
-}  // namespace
-
-void setRunGates(std::shared_ptr<const Baseline> baseline,
-                 std::shared_ptr<const ChangedLines> changed) {
-  gateBaseline = std::move(baseline);
-  gateChanges = std::move(changed);
+Status Search::failure(const char* message) {
+  run_.reset();
+  state_.clear();
+  reportFailure(settings_, state_.reporter, message);
+  return Status::failed(message);
 }
 
-bool thresholdExceeded(const Settings& settings) {
-  return settings.threshold >= 0 &&
-         duplicatedPercent(searchState.duplicatedLines,
-                           searchState.reporter.linesCollected + searchState.copiedLines) >
-             settings.threshold;
-}
-
-std::string lastReportAs(uint8_t format) {
-  if (!lastReportComplete)
-    return {};
-  Reporter& r = searchState.reporter;
-  StringTarget text;
-  // The front end's target comes back however the writing ends.
-  struct Swap {
-    Reporter& r;
-    ReportTarget* shown;
-    ~Swap() { r.target = shown; }
-  } swap{r, r.target};
-  r.target = &text;
-  const std::unique_ptr<ReportFormat> writer = makeReportFormat(format);
-  writer->writeSummary(lastSummary);
-  for (const DupInfo* group :
-       format == kFormatText ? searchState.groupOrder : searchState.resultOrder)
-    writer->writeGroup(*group, format == kFormatText ? groupExcerpt(*group) : std::string());
-  writer->finish();
-  return std::move(text.text);
-}
-
-namespace {
-
-// The text report ends with the message; a JSON or SARIF document would only be broken by it, so
-// with those formats the user is told outside the report, on one line.
-void reportFailure(const Settings& settings, const std::string& message) {
-  Reporter& r = searchState.reporter;
-  if (settings.reportFormat == kFormatText) {
-    r.writeLine(message);
-    return;
-  }
-  std::string line = message;
-  for (size_t at = line.find("\r\n"); at != std::string::npos; at = line.find("\r\n", at))
-    line.replace(at, 2, " ");
-  r.warn(line);
-}
-
-}  // namespace
-
-int32_t runSearch(const Settings& settings, int32_t phase) {
+Status Search::collect() {
   try {
-    return phase == kPhaseCollect ? collect(settings) : report();
+    return collectPhase();
+  } catch (const FatalError& e) {
+    run_.reset();
+    return Status::fatal(e.what(), e.reason());
   } catch (const std::bad_alloc&) {
-    lastReportComplete = false;
-    resetSearchState();
-    reportFailure(settings,
-                  "No enough memory to finish this search.\r\n"
-                  "Close some applications or increase page file size and try again.");
+    return failure(
+        "No enough memory to finish this search.\r\n"
+        "Close some applications or increase page file size and try again.");
   } catch (...) {
-    lastReportComplete = false;
-    resetSearchState();
-    reportFailure(settings, "File access denied. Search cancelled.");
+    return failure("File access denied. Search cancelled.");
   }
-  return kSearchFailed;
+}
+
+Status Search::report() {
+  if (!run_ || !run_->collected)
+    return Status::failed("No search result to report.");
+  try {
+    return reportPhase();
+  } catch (const FatalError& e) {
+    run_.reset();
+    return Status::fatal(e.what(), e.reason());
+  } catch (const std::bad_alloc&) {
+    return failure(
+        "No enough memory to finish this search.\r\n"
+        "Close some applications or increase page file size and try again.");
+  } catch (...) {
+    return failure("File access denied. Search cancelled.");
+  }
+}
+
+Status Search::run() {
+  Status status = collect();
+  if (!status.isOk())
+    return status;
+  state_.reporter.refreshStatus("Reporting...");
+  return report();
+}
+
+const SearchResult* Search::result() const {
+  return run_ && run_->collected ? &run_->result : nullptr;
+}
+
+bool Search::reportAs(uint8_t format, ReportSink& sink) {
+  if (!run_ || !run_->complete)
+    return false;
+  const ReportFormatInfo& info = reportFormatInfo(format);
+  const std::unique_ptr<ReportFormat> writer = makeReportFormat(info.id, run_->result, sink);
+  writer->writeSummary(run_->summary);
+  for (const DupInfo* group : run_->result.groupsFor(info.id)) {
+    writer->writeGroup(*group, info.quotesSource ? groupExcerpt(settings_, state_.fileList, *group)
+                                                 : std::string());
+  }
+  writer->finish();
+  return true;
+}
+
+bool Search::thresholdExceeded() const {
+  return settings_.threshold >= 0 &&
+         duplicatedPercent(state_.duplicatedLines, state_.reporter.linesCollected +
+                                                       state_.copiedLines) > settings_.threshold;
 }

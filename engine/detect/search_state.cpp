@@ -3,36 +3,25 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/report/group_text.h"
-#include "engine/report/report_writer.h"
 #include "platform/clock.h"
 
-SearchState searchState;
-Settings currentSettings;
-std::string baseDirectory;
-
-void resetSearchState() {
-  SearchState& s = searchState;
-  // Swapping with empty containers gives the memory back, which matters after a search that ran
-  // out of it.
-  std::vector<FileDetails>().swap(s.fileList);
-  s.sameNameFiles.clear();
-  s.scannedFolders.clear();
-  s.fileCrcMap.clear();
-  s.windowMap.clear();
-  s.groupOrder.clear();
-  std::vector<const DupInfo*>().swap(s.groupOrder);
-  s.duplicatedLines = 0;
-  s.copiedFiles.clear();
-  s.resultOrder.clear();
-  s.copyGroups.clear();
-  s.copiedLines = 0;
-  s.newPlaces.clear();
-  s.baselineApplied = false;
-  s.searchPathsWithNothing.clear();
-  s.groups.clear();
-  resetReportWriter();
-  resetGroupText();
+void SearchState::clear() {
+  std::vector<FileDetails>().swap(fileList);
+  sameNameFiles.clear();
+  scannedFolders.clear();
+  fileCrcMap.clear();
+  windowMap.clear();
+  std::vector<const DupInfo*>().swap(groupOrder);
+  duplicatedLines = 0;
+  copiedFiles.clear();
+  resultOrder.clear();
+  copyGroups.clear();
+  copiedLines = 0;
+  newPlaces.clear();
+  baselineApplied = false;
+  searchPathsWithNothing.clear();
+  groups.clear();
+  // The base directory stays: a report cut short still names its places by it.
 }
 
 void Reporter::write(std::string_view text) {

@@ -1,8 +1,8 @@
-// The process-wide search state and the Reporter every engine part reports to.
+// One search's state and the Reporter every engine part of that search reports to.
 //
-// A search fills the containers of SearchState; the next search empties them first. All report
+// Each search (a Search object) owns its SearchState and hands it to the parts it runs. All report
 // text, progress and the cancel request pass through the Reporter, which forwards them to the
-// ReportTarget that the front end installed. The engine knows nothing else of the front ends.
+// ReportTarget that the front end gave the search. The engine knows nothing else of the front ends.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +17,13 @@
 #include "engine/detect/dup_info.h"
 #include "engine/detect/file_str.h"
 #include "engine/detect/window_map.h"
+#include "engine/report/report_format.h"
 #include "platform/fs.h"
 
 // What a front end supplies: where report text goes, how progress is shown and how the user
 // interface is kept alive during a search.
-class ReportTarget {
+class ReportTarget : public ReportSink {
  public:
-  virtual ~ReportTarget() = default;
-  // Appends text to the report, byte for byte.
-  virtual void write(std::string_view text) = 0;
   // Shows a status line (the Reporter's statusLine()). The default shows nothing.
   virtual void showStatus(const std::string& line) { (void)line; }
   // Lets the front end handle pending user input. The default does nothing.
@@ -176,16 +174,13 @@ struct SearchState {
   // empty when no baseline was applied.
   std::unordered_map<const DupInfo*, std::vector<std::pair<int32_t, int32_t>>> newPlaces;
   bool baselineApplied = false;
+  // Directory prefix common to every file searched (copies aside), or empty; set when the walk is
+  // over.
+  std::string baseDirectory;
 
   Reporter reporter;
+
+  // Empties every container, giving the memory back (which matters after a search that ran out
+  // of it). The reporter's counters are left alone.
+  void clear();
 };
-
-extern SearchState searchState;
-// The settings of the current search, copied by the folder walk before it starts.
-extern Settings currentSettings;
-// Directory prefix common to every file of the last completed collecting phase, or empty.
-extern std::string baseDirectory;
-
-// Empties every container of the search state and the report writer's per-search state. The
-// reporter's counters are left alone.
-void resetSearchState();

@@ -13,8 +13,6 @@
 
 namespace {
 
-ReadAhead* currentReadAhead = nullptr;
-
 // Why a file could not be opened, for the summary of what was not searched. The stream refuses a
 // file that is not a regular one before trying to open it, which leaves no error number.
 std::string openFailure(const std::string& path, int openErrno) {
@@ -54,8 +52,6 @@ LexedFile lexFile(const Settings& settings, const std::string& path, uint8_t lan
 
 ReadAhead::ReadAhead(const Settings& settings, unsigned threads)
     : settings_(settings), maxFilesAhead_(std::max<size_t>(8, kFilesAheadPerThread * threads)) {
-  previous_ = currentReadAhead;
-  currentReadAhead = this;
   try {
     workers_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i)
@@ -68,11 +64,6 @@ ReadAhead::ReadAhead(const Settings& settings, unsigned threads)
 
 ReadAhead::~ReadAhead() {
   stop();
-  currentReadAhead = previous_;
-}
-
-ReadAhead* ReadAhead::current() {
-  return currentReadAhead;
 }
 
 void ReadAhead::stop() {

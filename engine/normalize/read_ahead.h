@@ -60,9 +60,6 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // The reader's read-ahead while this object lives, or nullptr.
-  static ReadAhead* current();
-
   // Replaces whatever was planned and not yet taken with `files`, in the order they are expected.
   void plan(std::vector<Planned> files);
   // Adds `files` behind those planned, expected after them.
@@ -103,5 +100,4 @@ class ReadAhead {
   size_t windowsAhead_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
-  ReadAhead* previous_ = nullptr;
 };

@@ -63,7 +63,6 @@ TEST_F(ReadAheadTest, TakesPlannedFilesInOrderAndPassesOverSkippedOnes) {
   for (const unsigned threads : {1u, 2u, 8u}) {
     SCOPED_TRACE(threads);
     ReadAhead readAhead(settings, threads);
-    EXPECT_EQ(ReadAhead::current(), &readAhead);
     // Planned in three pieces, as the walk plans folder after folder.
     readAhead.plan({plan.begin(), plan.begin() + 10});
     readAhead.planMore({plan.begin() + 10, plan.begin() + 20});
@@ -99,14 +98,6 @@ TEST_F(ReadAheadTest, OtherLanguageOrNewPlanIsNotTaken) {
   if (readAhead.take(a, kLangCpp, got)) {
     expectSameAsDirect(got, a);
   }
-}
-
-TEST_F(ReadAheadTest, NoCurrentReadAheadOnceItEnds) {
-  {
-    ReadAhead readAhead(settings, 1);
-    readAhead.plan({{makeFile("a.c", 3000), kLangCpp}});
-  }
-  EXPECT_EQ(ReadAhead::current(), nullptr);
 }
 
 }  // namespace

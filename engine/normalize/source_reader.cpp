@@ -5,14 +5,14 @@
 #include "engine/detect/search_state.h"
 #include "engine/normalize/read_ahead.h"
 
-void readSourceFile(const Settings& settings, int32_t fileIndex, uint8_t language) {
-  const std::string path = searchState.fileList[fileIndex].path;
+void readSourceFile(const Settings& settings, SearchState& state, ReadAhead* readAhead,
+                    int32_t fileIndex, uint8_t language) {
+  const std::string path = state.fileList[fileIndex].path;
   LexedFile file;
-  ReadAhead* readAhead = ReadAhead::current();
   // Only one source file is open at a time: lexFile closes it before its windows are matched.
   if (!readAhead || !readAhead->take(path, language, file))
     file = lexFile(settings, path, language);
-  Reporter& reporter = searchState.reporter;
+  Reporter& reporter = state.reporter;
   if (file.outcome == LexedFile::Outcome::kCantOpen) {
     reporter.addExcluded(path, "can't open");
     ++reporter.skipped.unreadable[file.openFailure];
@@ -24,5 +24,5 @@ void readSourceFile(const Settings& settings, int32_t fileIndex, uint8_t languag
     return;
   }
   file.buffer->setFileIndex(fileIndex);
-  finishFile(*file.buffer);
+  finishFile(state, *file.buffer);
 }

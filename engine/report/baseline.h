@@ -15,8 +15,8 @@
 
 struct BaselineGroup {
   uint64_t key = 0;
-  // One hash per normalized line (groupLineHashes()); empty with hasLines false when the report
-  // did not record them.
+  // One hash per normalized line (GroupText::lineHashes()); empty with hasLines false when the
+  // report did not record them.
   std::vector<uint32_t> lines;
   bool hasLines = false;
   // The file of each place, as the report wrote it.

@@ -2,10 +2,9 @@
 
 #include <utility>
 
-#include "engine/report/report_writer.h"
-
-ExcerptReadAhead::ExcerptReadAhead(const std::vector<const DupInfo*>& groups, unsigned threads)
-    : groups_(groups) {
+ExcerptReadAhead::ExcerptReadAhead(const std::vector<const DupInfo*>& groups, Quote quote,
+                                   unsigned threads)
+    : groups_(groups), quote_(std::move(quote)) {
   try {
     workers_.reserve(threads);
     for (unsigned i = 0; i < threads; ++i)
@@ -31,7 +30,7 @@ std::string ExcerptReadAhead::take(size_t i) {
     // No worker has begun this group: quote it here rather than wait for one.
     base_ = next_ = i + 1;
     lock.unlock();
-    return groupExcerpt(*groups_[i]);
+    return quote_(*groups_[i]);
   }
   // While a worker quotes this group, the writer quotes the next one no one has begun, rather
   // than wait: with few processors the writer is the second quoter.
@@ -62,7 +61,7 @@ void ExcerptReadAhead::quoteNext(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   Slot result;
   try {
-    result.text = groupExcerpt(*groups_[i]);
+    result.text = quote_(*groups_[i]);
   } catch (...) {
     result.text.clear();
     result.error = std::current_exception();

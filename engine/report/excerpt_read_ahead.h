@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,15 +22,18 @@
 
 class ExcerptReadAhead {
  public:
+  // Quotes a group's source lines; any thread may call it.
+  using Quote = std::function<std::string(const DupInfo&)>;
+
   // Starts `threads` workers (or as many as can be made) over `groups`, which must stay as they
   // are while this object lives. With none, take() quotes on the caller's thread.
-  ExcerptReadAhead(const std::vector<const DupInfo*>& groups, unsigned threads);
+  ExcerptReadAhead(const std::vector<const DupInfo*>& groups, Quote quote, unsigned threads);
   // Stops the workers; texts not taken are dropped.
   ~ExcerptReadAhead();
   ExcerptReadAhead(const ExcerptReadAhead&) = delete;
   ExcerptReadAhead& operator=(const ExcerptReadAhead&) = delete;
 
-  // groupExcerpt() of group i. REQUIRES: i is 0 on the first call and one more on each next.
+  // quote() of group i. REQUIRES: i is 0 on the first call and one more on each next.
   // Throws what quoting threw (out of memory).
   std::string take(size_t i);
 
@@ -50,6 +54,7 @@ class ExcerptReadAhead {
   void quoteNext(std::unique_lock<std::mutex>& lock);
 
   const std::vector<const DupInfo*>& groups_;
+  const Quote quote_;
   std::mutex mutex_;
   std::condition_variable changed_;
   // Slots of the groups from base_ up to next_: begun by a worker, perhaps done.

@@ -1,6 +1,5 @@
 #include "engine/report/gcc_report.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,7 @@ class GccReport : public ReportFormat {
   void writeSummary(const ReportSummary&) override {}
 
   void writeGroup(const DupInfo& group, const std::string&) override {
-    std::vector<FileStr> places = group.places;
-    std::sort(places.begin(), places.end());
+    const std::vector<FileStr> places = sortedPlaces(group);
     const bool copy = group.kind == kGroupCopy;
     const std::string key =
         std::string(" [") + groupKindName(group) + " group " + groupKeyText(group);
@@ -24,7 +22,7 @@ class GccReport : public ReportFormat {
     std::string text;
     for (size_t i = 0; i < places.size(); ++i) {
       const FileStr& p = places[i];
-      text += searchState.fileList[p.fileIndex].path + ":" + std::to_string(p.lineNo) + ":1: ";
+      text += result().pathOf(p) + ":" + std::to_string(p.lineNo) + ":1: ";
       if (copy)
         text += i == 0 ? "warning: copied file, " : "note: copy of the file above, ";
       else
@@ -33,9 +31,9 @@ class GccReport : public ReportFormat {
       if (i == 0)
         text += ", also in " + others + (places.size() == 2 ? " other place" : " other places");
       // A place that the baseline does not hold is what a change added.
-      text += key + (isNewPlace(group, p) ? ", new]\n" : "]\n");
+      text += key + (result().isNewPlace(group, p) ? ", new]\n" : "]\n");
     }
-    searchState.reporter.write(text);
+    write(text);
   }
 };
 

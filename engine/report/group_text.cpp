@@ -15,11 +15,6 @@
 
 namespace {
 
-struct CountedLine {
-  uint32_t hash;
-  int32_t lineNo;
-};
-
 // Keeps the counted lines of a file as the search's ring buffer counts them: a line whose hashed
 // text is empty does not count.
 class LineHashSink : public BasicRingBuffer {
@@ -36,39 +31,37 @@ class LineHashSink : public BasicRingBuffer {
     lines.push_back({crc, lineNo});
   }
 
-  std::vector<CountedLine> lines;
+  std::vector<GroupText::CountedLine> lines;
 };
 
-// Files normalized again, by file index, for groups asked for one at a time; emptied when it
-// grows, to bound its memory.
-std::unordered_map<int32_t, std::vector<CountedLine>> cache;
-constexpr size_t kCachedFiles = 64;
-// Hashes kept by prepareGroupText.
-std::unordered_map<const DupInfo*, std::vector<uint32_t>> prepared;
+}  // namespace
 
-std::vector<CountedLine> normalize(int32_t fileIndex) {
-  LineHashSink sink(currentSettings);
-  const std::string& path = searchState.fileList[fileIndex].path;
+std::vector<GroupText::CountedLine> GroupText::normalize(int32_t fileIndex) const {
+  LineHashSink sink(settings_);
+  const std::string& path = files_[fileIndex].path;
   SourceStream stream;
   if (stream.open(path)) {
-    const uint8_t language = readingLanguage(currentSettings, path);
-    if (normalizeFile(currentSettings, language, sink, stream) != 0)
+    const uint8_t language = readingLanguage(settings_, path);
+    if (normalizeFile(settings_, language, sink, stream) != 0)
       sink.lines.clear();
     stream.close();
   }
   return std::move(sink.lines);
 }
 
-const std::vector<CountedLine>& countedLines(int32_t fileIndex) {
-  auto it = cache.find(fileIndex);
-  if (it != cache.end())
+const std::vector<GroupText::CountedLine>& GroupText::countedLines(int32_t fileIndex) {
+  // Emptied when it grows, to bound its memory.
+  constexpr size_t kCachedFiles = 64;
+  auto it = cache_.find(fileIndex);
+  if (it != cache_.end())
     return it->second;
-  if (cache.size() >= kCachedFiles)
-    cache.clear();
-  return cache.emplace(fileIndex, normalize(fileIndex)).first->second;
+  if (cache_.size() >= kCachedFiles)
+    cache_.clear();
+  return cache_.emplace(fileIndex, normalize(fileIndex)).first->second;
 }
 
-std::vector<uint32_t> hashesOf(const DupInfo& group, const std::vector<CountedLine>& lines) {
+std::vector<uint32_t> GroupText::hashesOf(const DupInfo& group,
+                                          const std::vector<CountedLine>& lines) {
   const FileStr& p = group.longest;
   std::vector<uint32_t> hashes;
   if (group.kind == kGroupCopy) {
@@ -84,9 +77,7 @@ std::vector<uint32_t> hashesOf(const DupInfo& group, const std::vector<CountedLi
   return hashes;
 }
 
-}  // namespace
-
-void prepareGroupText(const std::vector<const DupInfo*>& groups) {
+void GroupText::prepare(const std::vector<const DupInfo*>& groups) {
   std::vector<const DupInfo*> byFile = groups;
   std::stable_sort(byFile.begin(), byFile.end(), [](const DupInfo* a, const DupInfo* b) {
     return a->longest.fileIndex < b->longest.fileIndex;
@@ -98,13 +89,13 @@ void prepareGroupText(const std::vector<const DupInfo*>& groups) {
       file = g->longest.fileIndex;
       lines = normalize(file);
     }
-    prepared[g] = hashesOf(*g, lines);
+    prepared_[g] = hashesOf(*g, lines);
   }
 }
 
-std::vector<uint32_t> groupLineHashes(const DupInfo& group) {
-  const auto it = prepared.find(&group);
-  if (it != prepared.end())
+std::vector<uint32_t> GroupText::lineHashes(const DupInfo& group) {
+  const auto it = prepared_.find(&group);
+  if (it != prepared_.end())
     return it->second;
   return hashesOf(group, countedLines(group.longest.fileIndex));
 }
@@ -141,7 +132,7 @@ bool parseLineHashes(const std::string& text, std::vector<uint32_t>& hashes) {
   return true;
 }
 
-void resetGroupText() {
-  cache.clear();
-  prepared.clear();
+void GroupText::clear() {
+  cache_.clear();
+  prepared_.clear();
 }

@@ -7,23 +7,55 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "config/settings.h"
+
 struct DupInfo;
+struct FileDetails;
 
-// Normalizes each file that the groups' longest places lie in once, and keeps each group's hashes
-// for groupLineHashes(): groups come in order of size, not of file, so asking group by group would
-// read a file again for each of its groups.
-void prepareGroupText(const std::vector<const DupInfo*>& groups);
+// The normalized text of a search's groups, read again from their files with the search's
+// settings. Not for concurrent use.
+class GroupText {
+ public:
+  GroupText(const Settings& settings, const std::vector<FileDetails>& files)
+      : settings_(settings), files_(files) {}
 
-// The CRC-32 of each normalized line of the group's longest place (of a copy, of the whole file),
-// in order. Empty when the file can no longer be read as it was.
-std::vector<uint32_t> groupLineHashes(const DupInfo& group);
+  // Normalizes each file that the groups' longest places lie in once, and keeps each group's
+  // hashes for lineHashes(): groups come in order of size, not of file, so asking group by group
+  // would read a file again for each of its groups.
+  void prepare(const std::vector<const DupInfo*>& groups);
+
+  // The CRC-32 of each normalized line of the group's longest place (of a copy, of the whole
+  // file), in order. Empty when the file can no longer be read as it was.
+  std::vector<uint32_t> lineHashes(const DupInfo& group);
+
+  // Forgets the files normalized and the hashes kept so far; a new search may find them changed.
+  void clear();
+
+  // A line the search's ring buffer counts (one whose hashed text is not empty).
+  struct CountedLine {
+    uint32_t hash;
+    int32_t lineNo;
+  };
+
+ private:
+  std::vector<CountedLine> normalize(int32_t fileIndex) const;
+  const std::vector<CountedLine>& countedLines(int32_t fileIndex);
+  static std::vector<uint32_t> hashesOf(const DupInfo& group,
+                                        const std::vector<CountedLine>& lines);
+
+  const Settings& settings_;
+  const std::vector<FileDetails>& files_;
+  // Files normalized again, by file index, for groups asked for one at a time; emptied when it
+  // grows, to bound its memory.
+  std::unordered_map<int32_t, std::vector<CountedLine>> cache_;
+  // Hashes kept by prepare().
+  std::unordered_map<const DupInfo*, std::vector<uint32_t>> prepared_;
+};
 
 // The hashes as 8 lower-case hex digits each, back to back, and back again; parsing fails on
 // anything else.
 std::string lineHashesText(const std::vector<uint32_t>& hashes);
 bool parseLineHashes(const std::string& text, std::vector<uint32_t>& hashes);
-
-// Forgets the files normalized and the hashes kept so far; a new search may find them changed.
-void resetGroupText();

@@ -1,6 +1,5 @@
 #include "engine/report/json_report.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "engine/detect/search_state.h"
 #include "engine/report/group_text.h"
 #include "engine/report/skipped_files_json.h"
+#include "engine/report/summary_fields.h"
 #include "version.h"
 
 namespace {
@@ -97,18 +97,7 @@ class JsonReport : public ReportFormat {
     doc["version"] = 1;
     doc["tool"] = {{"name", "Fragmatch"}, {"version", FMAT_VERSION}, {"build", FMAT_BUILD_NUMBER}};
     putPath(doc, "baseDirectory", s.baseDirectory);
-    Json& sum = doc["summary"];
-    sum["examinedFiles"] = r.examinedCount;
-    sum["scannedFolders"] = r.foldersScanned;
-    sum["excludedFiles"] = r.excludedCount;
-    sum["processedLines"] = r.linesCollected;
-    sum["processedFiles"] = r.filesCollected;
-    sum["fragments"] = r.fragmentsFound;
-    sum["groups"] = s.groupCount;
-    sum["baselineGroups"] = s.baselineGroups;
-    sum["duplicatedLines"] = s.duplicatedLines;
-    sum["duplicatedPercent"] = s.duplicatedPercent;
-    sum["copiedLines"] = s.copiedLines;
+    Json& sum = doc["summary"] = summaryFields(s);
     sum["threshold"] = s.threshold >= 0 ? Json(s.threshold) : Json(nullptr);
     sum["seconds"] = (r.endTick - r.startTick) / 1000u;
     doc["skipped"] = skippedFilesJson(r.skipped);
@@ -126,7 +115,7 @@ class JsonReport : public ReportFormat {
     // Groups follow one a line, as they are reported, so the document is never held whole.
     std::string head = dump(doc);
     head.resize(head.size() - 3);  // the empty groups array and the closing brace: "[]}"
-    searchState.reporter.write(head + "[\n");
+    write(head + "[\n");
   }
 
   void writeGroup(const DupInfo& group, const std::string&) override {
@@ -136,26 +125,23 @@ class JsonReport : public ReportFormat {
     g["lines"] = groupLines(group);
     g["fragments"] = group.fragments;
     Json places = Json::array();
-    // The order of the text report's place list: by file as the walk met them, then by line.
-    std::vector<FileStr> sorted = group.places;
-    std::sort(sorted.begin(), sorted.end());
-    for (const FileStr& p : sorted) {
+    for (const FileStr& p : sortedPlaces(group)) {
       Json place;
-      putPath(place, "path", searchState.fileList[p.fileIndex].path);
+      putPath(place, "path", result().pathOf(p));
       place["startLine"] = p.lineNo;
-      place["endLine"] = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
-      if (isNewPlace(group, p))
+      place["endLine"] = lastLine(p);
+      if (result().isNewPlace(group, p))
         place["new"] = true;
       places.push_back(std::move(place));
     }
     g["places"] = std::move(places);
     // What a later run needs to judge its groups against this report as a baseline.
-    g["lineHashes"] = lineHashesText(groupLineHashes(group));
-    searchState.reporter.write((first ? "" : ",\n") + dump(g));
+    g["lineHashes"] = lineHashesText(result().groupText.lineHashes(group));
+    write((first ? "" : ",\n") + dump(g));
     first = false;
   }
 
-  void finish() override { searchState.reporter.write(first ? "]}\n" : "\n]}\n"); }
+  void finish() override { write(first ? "]}\n" : "\n]}\n"); }
 
  private:
   bool first = true;

@@ -5,51 +5,45 @@
 #include <cstdio>
 #include <utility>
 
-#include "config/settings.h"
+#include "config/report_formats.h"
 #include "engine/detect/dup_info.h"
 #include "engine/detect/search_state.h"
 #include "engine/report/gcc_report.h"
 #include "engine/report/json_report.h"
-#include "engine/report/report_writer.h"
-#include "engine/report/run_summary.h"
 #include "engine/report/sarif_report.h"
 
 namespace {
 
-// The report as it always was: the run summary and excluded files after collecting, then each
-// group in the style the settings choose.
-class TextReport : public ReportFormat {
- public:
-  void writeSummary(const ReportSummary& s) override {
-    Reporter& r = searchState.reporter;
-    std::string extra;
-    // Only a run that gates on the figure shows it, so that every other report keeps its bytes.
-    if (s.threshold >= 0)
-      extra = duplicationLine(s.duplicatedLines, s.reporter->linesCollected + s.copiedLines,
-                              s.threshold);
-    r.write(runSummary(*s.reporter, s.baseDirectory, extra));
-    if (s.listExcludedFiles && s.reporter->excludedCount > 0)
-      r.write(excludedBlock(s.reporter->excludedCount, s.reporter->excludedList));
-  }
+using ReportFormatFactory = std::unique_ptr<ReportFormat> (*)();
 
-  void writeGroup(const DupInfo& group, const std::string& excerpt) override {
-    ::writeGroup(group, excerpt);
-  }
-};
+// The writer of each row of the table of formats, in the same order.
+const ReportFormatFactory kWriters[] = {makeTextReport, makeJsonReport, makeSarifReport,
+                                        makeGccReport};
 
 }  // namespace
 
-std::unique_ptr<ReportFormat> makeReportFormat(uint8_t format) {
-  switch (format) {
-    case kFormatJson:
-      return makeJsonReport();
-    case kFormatSarif:
-      return makeSarifReport();
-    case kFormatGcc:
-      return makeGccReport();
-    default:
-      return std::make_unique<TextReport>();
-  }
+std::unique_ptr<ReportFormat> makeReportFormat(uint8_t format, const SearchResult& result,
+                                               ReportSink& sink) {
+  static_assert(std::size(kWriters) == kReportFormatCount);
+  std::unique_ptr<ReportFormat> writer = kWriters[reportFormatInfo(format).id]();
+  writer->bind(result, sink);
+  return writer;
+}
+
+const std::vector<const DupInfo*>& SearchResult::groupsFor(uint8_t format) const {
+  return reportFormatInfo(format).document ? groupsWithCopies : groups;
+}
+
+const std::string& SearchResult::pathOf(const FileStr& place) const {
+  return files[place.fileIndex].path;
+}
+
+bool SearchResult::isNewPlace(const DupInfo& group, const FileStr& p) const {
+  const auto it = newPlaces.find(&group);
+  if (it == newPlaces.end())
+    return false;
+  return std::find(it->second.begin(), it->second.end(),
+                   std::make_pair(p.fileIndex, p.lineIndex)) != it->second.end();
 }
 
 std::string groupKeyText(const DupInfo& group) {
@@ -66,16 +60,18 @@ int32_t groupLines(const DupInfo& group) {
   return group.kind == kGroupCopy ? group.normalizedLines : group.longest.lineSpan;
 }
 
-bool isNewPlace(const DupInfo& group, const FileStr& p) {
-  const auto it = searchState.newPlaces.find(&group);
-  if (it == searchState.newPlaces.end())
-    return false;
-  return std::find(it->second.begin(), it->second.end(),
-                   std::make_pair(p.fileIndex, p.lineIndex)) != it->second.end();
+std::vector<FileStr> sortedPlaces(const DupInfo& group) {
+  std::vector<FileStr> places = group.places;
+  std::sort(places.begin(), places.end());
+  return places;
 }
 
-bool baselineApplied() {
-  return searchState.baselineApplied;
+int64_t lastLine(const FileStr& place) {
+  return static_cast<int64_t>(place.lineNo) + place.lineSpan - 1;
+}
+
+int64_t lastCoveredLine(const FileStr& place) {
+  return static_cast<int64_t>(place.lineNo) + std::max(place.lineSpan, 1) - 1;
 }
 
 int64_t coveredLines(const std::vector<const DupInfo*>& groups) {
@@ -83,9 +79,8 @@ int64_t coveredLines(const std::vector<const DupInfo*>& groups) {
   std::vector<std::pair<int64_t, int64_t>> spans;
   for (const DupInfo* g : groups) {
     for (const FileStr& p : g->places) {
-      const int64_t first =
-          static_cast<int64_t>(p.fileIndex) << 32 | static_cast<uint32_t>(p.lineNo);
-      spans.emplace_back(first, first + std::max(p.lineSpan, 1) - 1);
+      const int64_t file = static_cast<int64_t>(p.fileIndex) << 32;
+      spans.emplace_back(file | static_cast<uint32_t>(p.lineNo), file + lastCoveredLine(p));
     }
   }
   std::sort(spans.begin(), spans.end());

@@ -1,21 +1,15 @@
-// Writing one group of similar fragments in the search's report style.
+// The text report: the run summary and excluded files, then each group in the search's style.
 #pragma once
 
-#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "config/settings.h"
 #include "engine/detect/dup_info.h"
 
-// The source lines the group quotes in the style of currentSettings; empty when it quotes none.
+struct FileDetails;
+
+// The source lines the group quotes in the style of the settings; empty when it quotes none.
 // Reads only the file list and the settings, so any thread may call it during the report phase.
-std::string groupExcerpt(const DupInfo& group);
-
-// Appends the text of one group to the report, in the style of currentSettings, with `excerpt`
-// (groupExcerpt() of the group) as its quoted lines.
-void writeGroup(const DupInfo& group, const std::string& excerpt);
-inline void writeGroup(const DupInfo& group) {
-  writeGroup(group, groupExcerpt(group));
-}
-
-// Resets the writer's per-search state (fragment numbers restart at 0001).
-void resetReportWriter();
+std::string groupExcerpt(const Settings& settings, const std::vector<FileDetails>& files,
+                         const DupInfo& group);

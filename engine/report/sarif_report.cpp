@@ -1,12 +1,12 @@
 #include "engine/report/sarif_report.h"
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "engine/detect/dup_info.h"
 #include "engine/detect/search_state.h"
+#include "engine/report/summary_fields.h"
 #include "version.h"
 
 namespace {
@@ -34,13 +34,12 @@ std::string fileUri(const std::string& path) {
   return uri;
 }
 
-Json location(const DupInfo& group, const FileStr& p) {
-  const int64_t endLine = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
+Json location(const SearchResult& result, const DupInfo& group, const FileStr& p) {
   Json loc = {{"physicalLocation",
-               {{"artifactLocation", {{"uri", fileUri(searchState.fileList[p.fileIndex].path)}}},
-                {"region", {{"startLine", p.lineNo}, {"endLine", endLine}}}}}};
-  if (baselineApplied())
-    loc["properties"] = {{"new", isNewPlace(group, p)}};
+               {{"artifactLocation", {{"uri", fileUri(result.pathOf(p))}}},
+                {"region", {{"startLine", p.lineNo}, {"endLine", lastLine(p)}}}}}};
+  if (result.baselineApplied)
+    loc["properties"] = {{"new", result.isNewPlace(group, p)}};
   return loc;
 }
 
@@ -63,18 +62,7 @@ Json rule() {
 class SarifReport : public ReportFormat {
  public:
   void writeSummary(const ReportSummary& s) override {
-    const Reporter& r = *s.reporter;
-    properties = {{"examinedFiles", r.examinedCount},
-                  {"scannedFolders", r.foldersScanned},
-                  {"excludedFiles", r.excludedCount},
-                  {"processedLines", r.linesCollected},
-                  {"processedFiles", r.filesCollected},
-                  {"fragments", r.fragmentsFound},
-                  {"groups", s.groupCount},
-                  {"baselineGroups", s.baselineGroups},
-                  {"duplicatedLines", s.duplicatedLines},
-                  {"duplicatedPercent", s.duplicatedPercent},
-                  {"copiedLines", s.copiedLines}};
+    properties = summaryFields(s);
     if (s.threshold >= 0)
       properties["threshold"] = s.threshold;
     const Json driver = {{"name", "Fragmatch"},
@@ -87,17 +75,16 @@ class SarifReport : public ReportFormat {
                        {"runs", Json::array({{{"tool", {{"driver", driver}}}}})}};
     std::string text = head.dump();
     text.resize(text.size() - 3);  // "}]}": close the run only after its results
-    searchState.reporter.write(text + ",\"results\":[\n");
+    write(text + ",\"results\":[\n");
   }
 
   void writeGroup(const DupInfo& group, const std::string&) override {
-    std::vector<FileStr> places = group.places;
-    std::sort(places.begin(), places.end());
+    const std::vector<FileStr> places = sortedPlaces(group);
     const std::string lines = std::to_string(groupLines(group));
     const bool copy = group.kind == kGroupCopy;
     Json related = Json::array();
     for (size_t i = 1; i < places.size(); ++i) {
-      Json loc = location(group, places[i]);
+      Json loc = location(result(), group, places[i]);
       loc["id"] = i;
       loc["message"] = {{"text", copy ? "Another copy of the file."
                                       : "Another place of the duplicated fragment."}};
@@ -107,22 +94,20 @@ class SarifReport : public ReportFormat {
     const std::string message =
         copy ? "This file's " + lines + " normalized lines are identical in " + count + " files."
              : "This fragment of up to " + lines + " lines occurs in " + count + " places.";
-    const Json result = {{"ruleId", kRuleId},
-                         {"ruleIndex", 0},
-                         {"level", "warning"},
-                         {"message", {{"text", message}}},
-                         {"locations", Json::array({location(group, places.front())})},
-                         {"relatedLocations", std::move(related)},
-                         {"partialFingerprints", {{"fragmatchGroupKey/v1", groupKeyText(group)}}},
-                         {"properties", {{"kind", groupKindName(group)}}}};
-    searchState.reporter.write((first ? "" : ",\n") +
-                               result.dump(-1, ' ', false, Json::error_handler_t::replace));
+    const Json entry = {{"ruleId", kRuleId},
+                        {"ruleIndex", 0},
+                        {"level", "warning"},
+                        {"message", {{"text", message}}},
+                        {"locations", Json::array({location(result(), group, places.front())})},
+                        {"relatedLocations", std::move(related)},
+                        {"partialFingerprints", {{"fragmatchGroupKey/v1", groupKeyText(group)}}},
+                        {"properties", {{"kind", groupKindName(group)}}}};
+    write((first ? "" : ",\n") + entry.dump(-1, ' ', false, Json::error_handler_t::replace));
     first = false;
   }
 
   void finish() override {
-    searchState.reporter.write(std::string(first ? "" : "\n") +
-                               "],\"properties\":" + properties.dump() + "}]}\n");
+    write(std::string(first ? "" : "\n") + "],\"properties\":" + properties.dump() + "}]}\n");
   }
 
  private:
