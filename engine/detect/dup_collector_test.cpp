@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/detect/grouping.h"
 #include "engine/detect/hash.h"
 #include "engine/detect/identical_files.h"
 #include "engine/detect/ring_buffer.h"
@@ -12,8 +13,8 @@
 
 namespace {
 
-// Feeds files of ready-made normalized lines straight into identical-file detection and match
-// collection, the way the reader does after the lexer.
+// Feeds files of ready-made normalized lines straight into identical-file detection and the window
+// index, the way the reader does after the lexer, and groups them.
 class MatchingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,6 +32,10 @@ class MatchingTest : public ::testing::Test {
       ++lineNo;
     }
     finishFile(b);
+    // A search pairs the windows when the walk is over; after each file, the groups so far.
+    Grouping g = groupWindows(searchState.windowIndex, settings.matchLines);
+    searchState.groups = std::move(g.groups);
+    searchState.reporter.fragmentsFound = g.fragments;
   }
 
   static std::vector<std::string> numbered(const std::string& prefix, int from, int to) {

@@ -19,19 +19,9 @@ void finishFile(RingBuffer& b) {
   details.fileHash = b.fileCrc;
   details.fileHash2 = b.fileCrc2;
   details.lineCount = static_cast<uint32_t>(b.lastLineNo);
-  s.windowMap.addFile(b.windows);
-  // The table is far larger than the cache and each key lands anywhere in it, so a lookup waits
-  // on memory; asking for the slots of the next windows early lets those waits overlap.
-  constexpr size_t kPrefetchAhead = 8;
-  const std::vector<FileStr>& windows = b.windows;
-  for (size_t i = 0; i < windows.size(); ++i) {
-    if (s.reporter.isCancelled())
-      break;
-    if (i + kPrefetchAhead < windows.size())
-      s.windowMap.prefetch(windows[i + kPrefetchAhead]);
-    b.collector.matchWindow(windows[i]);
-  }
-  b.collector.flushFragment();
+  // The file's index is its id in the index: files come in order, so the index's file order is the
+  // order they were accepted in. The pairs are made when the walk is over (groupWindows).
+  s.windowIndex.addFile(i, b.windows);
   std::vector<FileStr>().swap(b.windows);
   s.reporter.addLines(b.lastLineNo);
   s.reporter.addFiles(1);

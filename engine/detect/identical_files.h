@@ -4,5 +4,6 @@
 class RingBuffer;
 
 // Excludes the buffer's file as a copy when its whole content hash was seen before (removing it
-// from the end of the file list); otherwise records the hash and matches every window of it.
+// from the end of the file list); otherwise records the hash and adds its windows to the search's
+// window index.
 void finishFile(RingBuffer& buffer);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "engine/detect/dup_collector.h"
 #include "engine/detect/file_str.h"
 #include "engine/detect/hash.h"
 
@@ -46,7 +45,6 @@ class RingBuffer : public BasicRingBuffer {
   int32_t lineLength[kSlots] = {};
   int64_t lineFilePos[kSlots] = {};
   int32_t lineNumber[kSlots] = {};
-  DupCollector collector;
   // One entry per complete window, in file order.
   std::vector<FileStr> windows;
   // Lines counted so far; the next counted line gets this ordinal.

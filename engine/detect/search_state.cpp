@@ -19,7 +19,7 @@ void resetSearchState() {
   s.sameNameFiles.clear();
   s.scannedFolders.clear();
   s.fileCrcMap.clear();
-  s.windowMap.clear();
+  s.windowIndex.clear();
   s.groupOrder.clear();
   std::vector<const DupInfo*>().swap(s.groupOrder);
   s.duplicatedLines = 0;
