@@ -21,7 +21,7 @@ void finishFile(RingBuffer& b) {
   details.lineCount = static_cast<uint32_t>(b.lastLineNo);
   // The file's index is its id in the index: files come in order, so the index's file order is the
   // order they were accepted in. The pairs are made when the walk is over (groupWindows).
-  s.windowIndex.addFile(i, b.windows);
+  s.windowIndex.addFile(i, b.windows, b.windowLines());
   std::vector<FileStr>().swap(b.windows);
   s.reporter.addLines(b.lastLineNo);
   s.reporter.addFiles(1);

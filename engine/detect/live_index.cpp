@@ -69,7 +69,7 @@ void LiveIndex::settle(int32_t changed, const std::vector<uint64_t>& contentKeys
       continue;
     if (compare) {
       auto aside = asideWindows_.extract(id);
-      windows_.addFile(id, aside.empty() ? std::vector<FileStr>() : aside.mapped());
+      windows_.addFile(id, aside.empty() ? std::vector<FileStr>() : aside.mapped(), matchLines_);
       compared_[id] = true;
     } else {
       asideWindows_[id] = takeWindows(id);

@@ -27,6 +27,9 @@ struct FileContent {
 
 class LiveIndex {
  public:
+  // Windows of `matchLines` counted lines.
+  explicit LiveIndex(int32_t matchLines) : matchLines_(matchLines) {}
+
   // Adds a file after every other one and returns its id.
   int32_t add(std::string path, std::string nameKey, FileContent content);
   // New content for present file `id`.
@@ -36,8 +39,8 @@ class LiveIndex {
   const FileTable& files() const { return files_; }
   const WindowIndex& windows() const { return windows_; }
   // The groups of the files present, as a search over them in id order finds them.
-  Grouping groups(int32_t matchLines, const std::function<bool()>& cancelled = {}) const {
-    return groupWindows(windows_, matchLines, cancelled);
+  Grouping groups(const std::function<bool()>& cancelled = {}) const {
+    return groupWindows(windows_, matchLines_, cancelled);
   }
 
  private:
@@ -46,6 +49,7 @@ class LiveIndex {
   void settle(int32_t changed, const std::vector<uint64_t>& contentKeys);
   std::vector<FileStr> takeWindows(int32_t id);
 
+  int32_t matchLines_;
   FileTable files_;
   WindowIndex windows_;
   // Read files that are passed over, with their windows; and the ids the index holds.

@@ -34,6 +34,8 @@ class RingBuffer : public BasicRingBuffer {
   // Gives the file and its windows their index, once known: a file read ahead is normalized
   // before the copy check of the files before it has settled its place in the file list.
   void setFileIndex(int32_t index);
+  // Counted lines per window.
+  int32_t windowLines() const { return cfg.matchLines; }
 
   // CRC-32 and second hash over the texts of all counted lines, in order.
   uint32_t fileCrc = 0;

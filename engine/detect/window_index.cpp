@@ -5,79 +5,87 @@
 
 namespace {
 
-// Grown at three quarters full, by half: a smaller step than doubling keeps the moment when old
-// and new table live side by side (the search's peak of memory) small.
-constexpr size_t kMinCapacity = 1024;
+// A segment grows at three quarters full, by half: a smaller step than doubling keeps the table
+// fuller on average.
+constexpr size_t kMinCapacity = 64;
 // The table is far larger than the cache and each key lands anywhere in it, so a lookup waits on
 // memory; asking for the slots of the next windows early lets those waits overlap.
 constexpr size_t kPrefetchAhead = 8;
 
 }  // namespace
 
-size_t WindowIndex::home(uint32_t bits) const {
-  // The bits are CRC-32C bits, already well mixed; the multiplication spreads them over any size.
-  const uint32_t h = bits * 0x9E3779B1u;
-  return static_cast<size_t>((static_cast<uint64_t>(h) * capacity_) >> 32);
+WindowIndex::Segment& WindowIndex::segmentOf(uint32_t bits) const {
+  // The bits are CRC-32C bits, already well mixed; the multiplication spreads them further. Its
+  // top bits choose the segment, the rest the place in it.
+  return segments_[(bits * 0x9E3779B1u) >> (32 - kSegmentBits)];
 }
 
-void WindowIndex::grow() {
-  const size_t capacity = std::max(kMinCapacity, capacity_ + capacity_ / 2);
-  // Slot numbers are found from 31 key bits through home(), which maps into 32 bits of range.
-  if (capacity > UINT32_MAX)
-    throw std::bad_alloc();
-  std::unique_ptr<Slot[]> old = std::move(slots_);
-  const size_t oldCapacity = capacity_;
-  slots_.reset(new Slot[capacity]);
-  capacity_ = capacity;
-  std::fill_n(slots_.get(), capacity, Slot{0, 0, kEmpty});
+size_t WindowIndex::home(const Segment& segment, uint32_t bits) {
+  const uint32_t inSegment = (bits * 0x9E3779B1u) << kSegmentBits;
+  return static_cast<size_t>((static_cast<uint64_t>(inSegment) * segment.capacity) >> 32);
+}
+
+void WindowIndex::grow(Segment& segment) {
+  const size_t capacity = std::max(kMinCapacity, segment.capacity + segment.capacity / 2);
+  std::unique_ptr<Slot[]> old = std::move(segment.slots);
+  const size_t oldCapacity = segment.capacity;
+  segment.slots.reset(new Slot[capacity]);
+  segment.capacity = capacity;
+  std::fill_n(segment.slots.get(), capacity, Slot{0, 0, kEmpty});
   for (size_t i = 0; i < oldCapacity; ++i) {
     const Slot& s = old[i];
     if (s.value == kEmpty)
       continue;
-    size_t j = home(s.keyLow >> 1);
-    while (slots_[j].value != kEmpty)
-      j = j + 1 == capacity_ ? 0 : j + 1;
-    slots_[j] = s;
+    size_t j = home(segment, s.keyLow >> 1);
+    while (segment.slots[j].value != kEmpty)
+      j = j + 1 == capacity ? 0 : j + 1;
+    segment.slots[j] = s;
   }
 }
 
-size_t WindowIndex::findSlot(uint64_t key) const {
-  if (capacity_ == 0)
-    return SIZE_MAX;
+WindowIndex::SlotRef WindowIndex::findSlot(uint64_t key) const {
+  const uint32_t bits = hashBits(key);
+  Segment& g = segmentOf(bits);
+  if (g.capacity == 0)
+    return {nullptr, 0};
   const auto high = static_cast<uint32_t>(key >> 32), low = static_cast<uint32_t>(key);
-  for (size_t j = home(hashBits(key));; j = j + 1 == capacity_ ? 0 : j + 1) {
-    const Slot& s = slots_[j];
+  for (size_t j = home(g, bits);; j = j + 1 == g.capacity ? 0 : j + 1) {
+    const Slot& s = g.slots[j];
     if (s.value == kEmpty)
-      return SIZE_MAX;
+      return {nullptr, 0};
     if (s.keyHigh == high && s.keyLow == low)
-      return j;
+      return {&g, j};
   }
 }
 
-size_t WindowIndex::slotOfHead(uint32_t head) const {
-  size_t j = home(rec(head).link & kNumberMask);
-  while ((slots_[j].value & kNumberMask) != head)
-    j = j + 1 == capacity_ ? 0 : j + 1;
-  return j;
+WindowIndex::SlotRef WindowIndex::slotOfHead(uint32_t head) const {
+  const uint32_t bits = rec(head).link & kNumberMask;
+  Segment& g = segmentOf(bits);
+  size_t j = home(g, bits);
+  while ((g.slots[j].value & kNumberMask) != head)
+    j = j + 1 == g.capacity ? 0 : j + 1;
+  return {&g, j};
 }
 
-void WindowIndex::eraseSlot(size_t i) {
+void WindowIndex::eraseSlot(SlotRef ref) {
   // Linear probing without tombstones: every later slot of the run that may sit in the hole (its
   // home is not between the hole and itself) moves back into it.
-  size_t hole = i;
-  for (size_t j = i;;) {
-    j = j + 1 == capacity_ ? 0 : j + 1;
-    const Slot& s = slots_[j];
+  Segment& g = *ref.segment;
+  size_t hole = ref.index;
+  for (size_t j = hole;;) {
+    j = j + 1 == g.capacity ? 0 : j + 1;
+    const Slot& s = g.slots[j];
     if (s.value == kEmpty)
       break;
-    const size_t h = home(s.keyLow >> 1);
+    const size_t h = home(g, s.keyLow >> 1);
     const bool stays = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
     if (!stays) {
-      slots_[hole] = s;
+      g.slots[hole] = s;
       hole = j;
     }
   }
-  slots_[hole].value = kEmpty;
+  g.slots[hole].value = kEmpty;
+  --g.count;
   --count_;
 }
 
@@ -101,6 +109,16 @@ std::pair<int32_t, int32_t> WindowIndex::fileOf(uint32_t n) const {
   return {r->second, static_cast<int32_t>(n - r->first)};
 }
 
+int32_t WindowIndex::spanOf(const FileRange& f, int32_t lineIndex, uint32_t n) const {
+  if (f.windowLines == 0)
+    return f.spans[static_cast<size_t>(lineIndex)];
+  const uint32_t last = static_cast<uint32_t>(lineIndex) + static_cast<uint32_t>(f.windowLines) - 1;
+  const int32_t lastLineNo = last < f.count
+                                 ? rec(n + static_cast<uint32_t>(f.windowLines) - 1).lineNo
+                                 : f.spans[last - f.count];
+  return lastLineNo - rec(n).lineNo + 1;
+}
+
 FileStr WindowIndex::placeOf(int32_t id, int32_t lineIndex, uint32_t n) const {
   const Record& r = rec(n);
   uint64_t high = 0;
@@ -117,11 +135,11 @@ FileStr WindowIndex::placeOf(int32_t id, int32_t lineIndex, uint32_t n) const {
   w.lineIndex = lineIndex;
   w.filePos = static_cast<int64_t>(high << 32 | r.filePosLow);
   w.lineNo = r.lineNo;
-  w.lineSpan = r.lineSpan;
+  w.lineSpan = spanOf(files_[static_cast<size_t>(id)], lineIndex, n);
   return w;
 }
 
-void WindowIndex::addFile(int32_t id, const std::vector<FileStr>& windows) {
+void WindowIndex::addFile(int32_t id, const std::vector<FileStr>& windows, int32_t windowLines) {
   if (static_cast<size_t>(id) >= files_.size())
     files_.resize(static_cast<size_t>(id) + 1);
   const auto count = static_cast<uint32_t>(windows.size());
@@ -134,8 +152,33 @@ void WindowIndex::addFile(int32_t id, const std::vector<FileStr>& windows) {
   }
   f.count = count;
   f.live = true;
+  keepSpans(f, windows, windowLines);
   linkWindows(id, windows);
   lastId_ = std::max(lastId_, id);
+}
+
+void WindowIndex::keepSpans(FileRange& f, const std::vector<FileStr>& windows,
+                            int32_t windowLines) {
+  const size_t count = windows.size();
+  const size_t tail = windowLines >= 1 ? static_cast<size_t>(windowLines) - 1 : 0;
+  bool derived = windowLines >= 1;
+  for (size_t k = 0; derived && k + tail < count; ++k) {
+    derived = static_cast<int64_t>(windows[k + tail].lineNo) - windows[k].lineNo + 1 ==
+              windows[k].lineSpan;
+  }
+  f.spans.clear();
+  if (!derived) {
+    f.windowLines = 0;
+    for (const FileStr& w : windows)
+      f.spans.push_back(w.lineSpan);
+  } else {
+    f.windowLines = windowLines;
+    // The last lines that start no window: those of the last windows.
+    for (size_t k = count > tail ? count - tail : 0; k < count; ++k)
+      f.spans.push_back(windows[k].lineNo + windows[k].lineSpan - 1);
+    f.spans.insert(f.spans.begin(), tail - std::min(tail, count), 0);
+  }
+  f.spans.shrink_to_fit();
 }
 
 void WindowIndex::linkWindows(int32_t id, const std::vector<FileStr>& windows) {
@@ -155,20 +198,25 @@ void WindowIndex::linkWindows(int32_t id, const std::vector<FileStr>& windows) {
     }
     Record& r = rec(n);
     r.lineNo = w.lineNo;
-    r.lineSpan = w.lineSpan;
     r.filePosLow = static_cast<uint32_t>(w.filePos);
 
-    if ((count_ + 1) * 4 > capacity_ * 3)
-      grow();
-    if (k + kPrefetchAhead < windows.size())
-      __builtin_prefetch(&slots_[home(hashBits(windows[k + kPrefetchAhead].fullKey()))]);
+    if (k + kPrefetchAhead < windows.size()) {
+      const uint32_t ahead = hashBits(windows[k + kPrefetchAhead].fullKey());
+      const Segment& g = segmentOf(ahead);
+      if (g.capacity > 0)
+        __builtin_prefetch(&g.slots[home(g, ahead)]);
+    }
     const uint64_t key = w.fullKey();
     const uint32_t bits = hashBits(key);
-    for (size_t j = home(bits);; j = j + 1 == capacity_ ? 0 : j + 1) {
-      Slot& s = slots_[j];
+    Segment& g = segmentOf(bits);
+    if ((g.count + 1) * 4 > g.capacity * 3)
+      grow(g);
+    for (size_t j = home(g, bits);; j = j + 1 == g.capacity ? 0 : j + 1) {
+      Slot& s = g.slots[j];
       if (s.value == kEmpty) {
         s = Slot{w.key, w.key2, n};
         r.link = kHead | bits;
+        ++g.count;
         ++count_;
         break;
       }
@@ -208,9 +256,10 @@ void WindowIndex::removeFile(int32_t id) {
   }
 }
 
-void WindowIndex::replaceFile(int32_t id, const std::vector<FileStr>& windows) {
+void WindowIndex::replaceFile(int32_t id, const std::vector<FileStr>& windows,
+                              int32_t windowLines) {
   removeFile(id);
-  addFile(id, windows);
+  addFile(id, windows, windowLines);
 }
 
 void WindowIndex::unlinkWindows(int32_t id) {
@@ -219,12 +268,12 @@ void WindowIndex::unlinkWindows(int32_t id) {
   for (uint32_t n = f.first; n < f.first + f.count; ++n) {
     if ((rec(n).link & kHead) == 0)
       continue;  // nothing links to a window that is not first
-    const size_t i = slotOfHead(n);
-    const Slot& s = slots_[i];
+    const SlotRef ref = slotOfHead(n);
+    const Slot& s = ref.slot();
     if (s.value & kMulti)
       orphans.emplace(n, static_cast<uint64_t>(s.keyHigh) << 32 | s.keyLow);
     else
-      eraseSlot(i);
+      eraseSlot(ref);
   }
   liveWindows_ -= f.count;
   highRuns_.erase(id);
@@ -251,7 +300,7 @@ void WindowIndex::elect(const std::unordered_map<uint32_t, uint64_t>& heads) {
         continue;
       const auto [it, isFirst] = next.emplace(r.link, n);
       if (isFirst) {
-        slots_[findSlot(old->second)].value = n | kMulti;
+        findSlot(old->second).slot().value = n | kMulti;
         r.link = kHead | hashBits(old->second);
       } else {
         r.link = it->second;
@@ -280,10 +329,10 @@ void WindowIndex::relink(const std::unordered_map<uint32_t, uint32_t>& moved) {
 }
 
 bool WindowIndex::findFirst(uint64_t key, FileStr& first) const {
-  const size_t i = findSlot(key);
-  if (i == SIZE_MAX)
+  const SlotRef ref = findSlot(key);
+  if (ref.segment == nullptr)
     return false;
-  const uint32_t h = slots_[i].value & kNumberMask;
+  const uint32_t h = ref.slot().value & kNumberMask;
   const auto [id, lineIndex] = fileOf(h);
   first = placeOf(id, lineIndex, h);
   first.key = static_cast<uint32_t>(key >> 32);
@@ -320,13 +369,12 @@ bool WindowIndex::window(int32_t id, int32_t lineIndex, FileStr& place, FileStr&
 uint64_t WindowIndex::keyOf(int32_t id, int32_t lineIndex) const {
   const uint32_t n = files_[static_cast<size_t>(id)].first + static_cast<uint32_t>(lineIndex);
   const uint32_t link = rec(n).link;
-  const Slot& s = slots_[slotOfHead(link & kHead ? n : link)];
+  const Slot& s = slotOfHead(link & kHead ? n : link).slot();
   return static_cast<uint64_t>(s.keyHigh) << 32 | s.keyLow;
 }
 
 void WindowIndex::clear() {
-  slots_.reset();
-  capacity_ = 0;
+  segments_.reset(new Segment[size_t{1} << kSegmentBits]);
   count_ = 0;
   std::vector<std::unique_ptr<Record[]>>().swap(chunks_);
   numbers_ = 0;

@@ -64,9 +64,9 @@ TEST(WindowIndexTest, FirstPlacesFollowAddsRemovesAndReplaces) {
   const auto a = fileWindows(30000, 0, 0);
   const auto b = fileWindows(30000, 10000, int64_t{5} << 32);
   const auto c = fileWindows(100, 0, 7);
-  index.addFile(2, b);
-  index.addFile(0, a);  // comes before file 2: takes over keys 10000 to 29999
-  index.addFile(3, c);
+  index.addFile(2, b, 0);
+  index.addFile(0, a, 0);  // comes before file 2: takes over keys 10000 to 29999
+  index.addFile(3, c, 0);
   EXPECT_EQ(index.keyCount(), 40000u);
   EXPECT_EQ(index.windowTotal(), 60100u);
   for (const FileStr& w : b) {
@@ -102,8 +102,8 @@ TEST(WindowIndexTest, FirstPlacesFollowAddsRemovesAndReplaces) {
   EXPECT_EQ(index.keyOf(2, 0), b[0].fullKey());
 
   // File 3 shrinks to keys 0 to 49 and file 2 to nothing.
-  index.replaceFile(3, fileWindows(50, 0, 7));
-  index.replaceFile(2, {});
+  index.replaceFile(3, fileWindows(50, 0, 7), 0);
+  index.replaceFile(2, {}, 0);
   EXPECT_EQ(index.keyCount(), 50u);
   EXPECT_EQ(index.windowTotal(), 50u);
   expectPlace(firstOf(index, c[49]), c[49], 3);
@@ -131,9 +131,9 @@ TEST(WindowIndexTest, AKeyInManyPlacesMovesToTheNextEarliest) {
   FileStr filler = one(0, 1);
   filler.key = 8;
   WindowIndex index;
-  index.addFile(5, {one(0, 1)});
-  index.addFile(9, {one(0, 3)});
-  index.addFile(7, {filler, filler, one(2, 20), one(3, 30)});
+  index.addFile(5, {one(0, 1)}, 0);
+  index.addFile(9, {one(0, 3)}, 0);
+  index.addFile(7, {filler, filler, one(2, 20), one(3, 30)}, 0);
   expectPlace(firstOf(index, one(0, 1)), one(0, 1), 5);
   index.removeFile(5);
   expectPlace(firstOf(index, one(0, 1)), one(2, 20), 7);
@@ -142,9 +142,9 @@ TEST(WindowIndexTest, AKeyInManyPlacesMovesToTheNextEarliest) {
   expectPlace(first, one(2, 20), 7, false);
   EXPECT_FALSE(index.window(7, 3, place, first));
   EXPECT_EQ(first.lineIndex, 2);
-  index.replaceFile(7, {filler});
+  index.replaceFile(7, {filler}, 0);
   expectPlace(firstOf(index, one(0, 1)), one(0, 3), 9);
-  index.addFile(1, {filler, one(1, 40)});
+  index.addFile(1, {filler, one(1, 40)}, 0);
   expectPlace(firstOf(index, one(0, 1)), one(1, 40), 1);
   EXPECT_FALSE(index.window(9, 0, place, first));
   EXPECT_EQ(first.fileIndex, 1);
@@ -188,7 +188,7 @@ namespace {
 // live index (files named so that the walk's order is the order they were added in).
 class Differential {
  public:
-  Differential(uint32_t seed, int32_t matchLines) : rng_(seed), matchLines_(matchLines) {
+  Differential(uint32_t seed, int32_t matchLines) : rng_(seed), live_(matchLines) {
     settings_.matchLines = matchLines;
     settings_.jobs = 1;
   }
@@ -217,7 +217,7 @@ class Differential {
 
   // Groups of the live index and of a fresh search, as text that names files by path.
   std::string liveGroups() const {
-    Grouping g = live_.groups(matchLines_);
+    Grouping g = live_.groups();
     std::vector<const DupInfo*> order;
     for (const auto& [key, group] : g.groups)
       order.push_back(&group);
@@ -318,7 +318,6 @@ class Differential {
 
   testing_support::TempDir dir_;
   std::mt19937 rng_;
-  int32_t matchLines_;
   Settings settings_;
   LiveIndex live_;
   std::map<int32_t, std::string> paths_;
