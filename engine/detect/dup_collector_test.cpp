@@ -13,8 +13,8 @@
 
 namespace {
 
-// Feeds files of ready-made normalized lines straight into identical-file detection and the window
-// index, the way the reader does after the lexer, and groups them.
+// Feeds files of ready-made normalized lines straight into identical-file detection, the window
+// index and grouping, the way the reader does after the lexer.
 class MatchingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,10 +32,15 @@ class MatchingTest : public ::testing::Test {
       ++lineNo;
     }
     finishFile(b);
-    // A search pairs the windows when the walk is over; after each file, the groups so far.
+    // A pass over the whole index gives what grouping each file as it came gave.
     Grouping g = groupWindows(searchState.windowIndex, settings.matchLines);
-    searchState.groups = std::move(g.groups);
-    searchState.reporter.fragmentsFound = g.fragments;
+    EXPECT_EQ(g.groups.size(), searchState.groups.size());
+    for (const auto& [key, group] : g.groups) {
+      const auto it = searchState.groups.find(key);
+      ASSERT_NE(it, searchState.groups.end());
+      EXPECT_EQ(group.fragments, it->second.fragments);
+      EXPECT_EQ(group.places.size(), it->second.places.size());
+    }
   }
 
   static std::vector<std::string> numbered(const std::string& prefix, int from, int to) {

@@ -7,8 +7,10 @@ int32_t FileTable::add(std::string path, std::string nameKey, bool read, uint64_
   e.read = read;
   e.contentKey = contentKey;
   e.present = true;
+  const auto id = static_cast<int32_t>(files_.size());
+  byPath_[e.path] = id;
   files_.push_back(std::move(e));
-  return static_cast<int32_t>(files_.size() - 1);
+  return id;
 }
 
 void FileTable::update(int32_t id, bool read, uint64_t contentKey) {
@@ -20,17 +22,17 @@ void FileTable::update(int32_t id, bool read, uint64_t contentKey) {
 void FileTable::remove(int32_t id) {
   Entry& e = files_[static_cast<size_t>(id)];
   e.present = false;
+  const auto it = byPath_.find(e.path);
+  if (it != byPath_.end() && it->second == id)
+    byPath_.erase(it);
   // The id stays taken; its strings are not needed any more.
   std::string().swap(e.path);
   std::string().swap(e.nameKey);
 }
 
 int32_t FileTable::find(const std::string& path) const {
-  for (size_t id = 0; id < files_.size(); ++id) {
-    if (files_[id].present && files_[id].path == path)
-      return static_cast<int32_t>(id);
-  }
-  return -1;
+  const auto it = byPath_.find(path);
+  return it == byPath_.end() ? -1 : it->second;
 }
 
 bool FileTable::present(int32_t id) const {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class FileTable {
@@ -57,4 +58,6 @@ class FileTable {
   int32_t copyOriginal(int32_t id) const;
 
   std::vector<Entry> files_;
+  // Path -> id of the present file there.
+  std::unordered_map<std::string, int32_t> byPath_;
 };

@@ -1,5 +1,6 @@
 #include "engine/detect/identical_files.h"
 
+#include "engine/detect/grouping.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_state.h"
 
@@ -20,9 +21,14 @@ void finishFile(RingBuffer& b) {
   details.fileHash2 = b.fileCrc2;
   details.lineCount = static_cast<uint32_t>(b.lastLineNo);
   // The file's index is its id in the index: files come in order, so the index's file order is the
-  // order they were accepted in. The pairs are made when the walk is over (groupWindows).
+  // order they were accepted in, and the file's pairs, which depend only on the files before it,
+  // can be made at once.
   s.windowIndex.addFile(i, b.windows, b.windowLines());
   std::vector<FileStr>().swap(b.windows);
+  int32_t fragments = 0;
+  groupFile(s.windowIndex, i, b.windowLines(), s.groups, fragments,
+            [&] { return s.reporter.isCancelled(); });
+  s.reporter.addFragments(fragments);
   s.reporter.addLines(b.lastLineNo);
   s.reporter.addFiles(1);
 }

@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "engine/collect/file_scanner.h"
-#include "engine/detect/grouping.h"
 #include "engine/detect/search_state.h"
 #include "engine/normalize/read_ahead.h"
 #include "engine/report/baseline.h"
@@ -164,16 +163,6 @@ void buildCopyGroups() {
              [](const DupInfo* a, const DupInfo* b) { return groupBefore(*a, *b); });
 }
 
-// Pairs the windows of every file compared and grows the pairs into the search's groups; false
-// when the user cancelled meanwhile.
-bool buildGroups(int32_t matchLines) {
-  SearchState& s = searchState;
-  Grouping g = groupWindows(s.windowIndex, matchLines, [&] { return s.reporter.isCancelled(); });
-  s.groups = std::move(g.groups);
-  s.reporter.addFragments(g.fragments);
-  return !g.cancelled;
-}
-
 // Gates a front end sets beside the settings; see setRunGates.
 std::shared_ptr<const Baseline> gateBaseline;
 std::shared_ptr<const ChangedLines> gateChanges;
@@ -200,7 +189,7 @@ int32_t collect(const Settings& settings) {
   }
   r.startTick = platform::tickCount();
   { FileScanner scanner(settings); }
-  if (r.isCancelled() || !buildGroups(settings.matchLines))
+  if (r.isCancelled())
     return kSearchCancelled;
 
   s.groupOrder.reserve(s.groups.size());

@@ -250,6 +250,7 @@ void WindowIndex::removeFile(int32_t id) {
   FileRange& f = files_[static_cast<size_t>(id)];
   f.live = false;
   f.count = 0;
+  std::vector<int32_t>().swap(f.spans);
   if (id == lastId_) {
     while (lastId_ >= 0 && !files_[static_cast<size_t>(lastId_)].live)
       --lastId_;
