@@ -32,8 +32,12 @@ class WindowIndex {
   // REQUIRES: 0 <= id, and id holds no windows in the index.
   void addFile(int32_t id, const std::vector<FileStr>& windows, int32_t windowLines);
   // Forgets every window of file `id`; the keys they were first at move on to their next place.
+  // Cost: a slot per window, plus one pass over every window of the index when a key the file
+  // was first at has other places (the pass finds each such key's next place and relinks it).
   void removeFile(int32_t id);
-  // The same as removeFile then addFile, reusing the file's numbers where the windows fit.
+  // The same as removeFile then addFile, reusing the file's numbers where the windows fit (more
+  // windows take new numbers; the old ones stay unused). Adding a file before others costs one
+  // pass over the index when it takes a key's first place from another file.
   void replaceFile(int32_t id, const std::vector<FileStr>& windows, int32_t windowLines);
 
   // The first place of `key` (CRC-32 high, second hash low); false when no window has it.
