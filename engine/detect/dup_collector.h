@@ -1,34 +1,42 @@
-// Match collection and fragment building for the file being read.
+// Fragment building for one file's stream of window pairs.
 //
-// Each window of the file is looked up in the search-wide window map: a new key is remembered with
-// its place, a known key is paired with the first place it was seen. Consecutive pairs that
-// continue on both sides grow into one fragment, recorded as two places of a group.
+// Each window of the file that is not the first place of its key is paired with that first place.
+// Consecutive pairs that continue on both sides grow into one fragment, recorded as two places of
+// the group of the fragment's first key.
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
-#include "config/settings.h"
+#include "engine/detect/dup_info.h"
 #include "engine/detect/file_str.h"
 
-struct SearchState;
+// Group key (CRC-32 high, second hash low) -> group of similar fragments.
+using GroupMap = std::unordered_map<uint64_t, DupInfo>;
 
-class DupCollector : public CfgUser {
+class DupCollector {
  public:
-  DupCollector(const Settings& settings, int32_t fileIndex);
+  DupCollector(int32_t matchLines, GroupMap& groups) : matchLines(matchLines), groups(groups) {}
 
-  // Pairs the window with the first place its key was seen in the search, or remembers it as
-  // that place.
-  void matchWindow(SearchState& search, const FileStr& window);
-  // Extends the open fragment with the pair (here, there), or flushes it and opens a new one.
-  void pairWindow(SearchState& search, const FileStr& here, const FileStr& there);
-  // Records the open fragment, if any, in its group of the search and closes the collector.
-  void flushFragment(SearchState& search);
+  // Takes the pair (here, there) when it overlaps itself (ignored) or continues the open fragment;
+  // returns false when it opens a new one, which the caller then does with openFragment, the keys
+  // of both windows set (they are only looked up for the pairs that need them).
+  bool continuePair(const FileStr& here, const FileStr& there);
+  // Flushes the open fragment and opens one at the pair (here, there).
+  void openFragment(const FileStr& here, const FileStr& there);
+  // Both steps at once, for windows whose keys are known.
+  void pairWindow(const FileStr& here, const FileStr& there);
+  // Records the open fragment, if any, in its group and closes the collector.
+  void flushFragment();
 
-  int32_t fileIndex;
+  // Fragments flushed so far.
+  int32_t fragments = 0;
+
+ private:
+  int32_t matchLines;
+  GroupMap& groups;
   FileStr hereLast;
   FileStr thereLast;
   FileStr hereFirst;
   FileStr thereFirst;
-  uint32_t groupKey = 0;
-  uint32_t groupKey2 = 0;
 };

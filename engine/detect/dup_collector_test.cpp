@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/detect/grouping.h"
 #include "engine/detect/hash.h"
 #include "engine/detect/identical_files.h"
 #include "engine/detect/ring_buffer.h"
@@ -12,8 +13,8 @@
 
 namespace {
 
-// Feeds files of ready-made normalized lines straight into identical-file detection and match
-// collection, the way the reader does after the lexer.
+// Feeds files of ready-made normalized lines straight into identical-file detection, the window
+// index and grouping, the way the reader does after the lexer.
 class MatchingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -30,6 +31,15 @@ class MatchingTest : public ::testing::Test {
       ++lineNo;
     }
     finishFile(searchState, b);
+    // A pass over the whole index gives what grouping each file as it came gave.
+    Grouping g = groupWindows(searchState.windowIndex, settings.matchLines);
+    EXPECT_EQ(g.groups.size(), searchState.groups.size());
+    for (const auto& [key, group] : g.groups) {
+      const auto it = searchState.groups.find(key);
+      ASSERT_NE(it, searchState.groups.end());
+      EXPECT_EQ(group.fragments, it->second.fragments);
+      EXPECT_EQ(group.places.size(), it->second.places.size());
+    }
   }
 
   static std::vector<std::string> numbered(const std::string& prefix, int from, int to) {

@@ -1,5 +1,6 @@
 #include "engine/detect/identical_files.h"
 
+#include "engine/detect/grouping.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_state.h"
 
@@ -18,20 +19,15 @@ void finishFile(SearchState& s, RingBuffer& b) {
   details.fileHash = b.fileCrc;
   details.fileHash2 = b.fileCrc2;
   details.lineCount = static_cast<uint32_t>(b.lastLineNo);
-  s.windowMap.addFile(b.windows);
-  // The table is far larger than the cache and each key lands anywhere in it, so a lookup waits
-  // on memory; asking for the slots of the next windows early lets those waits overlap.
-  constexpr size_t kPrefetchAhead = 8;
-  const std::vector<FileStr>& windows = b.windows;
-  for (size_t i = 0; i < windows.size(); ++i) {
-    if (s.reporter.isCancelled())
-      break;
-    if (i + kPrefetchAhead < windows.size())
-      s.windowMap.prefetch(windows[i + kPrefetchAhead]);
-    b.collector.matchWindow(s, windows[i]);
-  }
-  b.collector.flushFragment(s);
+  // The file's index is its id in the index: files come in order, so the index's file order is the
+  // order they were accepted in, and the file's pairs, which depend only on the files before it,
+  // can be made at once.
+  s.windowIndex.addFile(i, b.windows, b.windowLines());
   std::vector<FileStr>().swap(b.windows);
+  int32_t fragments = 0;
+  groupFile(s.windowIndex, i, b.windowLines(), s.groups, fragments,
+            [&] { return s.reporter.isCancelled(); });
+  s.reporter.addFragments(fragments);
   s.reporter.addLines(b.lastLineNo);
   s.reporter.addFiles(1);
 }

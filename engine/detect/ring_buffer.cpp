@@ -7,11 +7,7 @@ constexpr CrcPair kOne{0x80000000u, 0x80000000u};  // the polynomial 1: x^0
 }  // namespace
 
 RingBuffer::RingBuffer(const Settings& settings, int32_t fileIndex)
-    : BasicRingBuffer(settings),
-      fileIndex(fileIndex),
-      collector(settings, fileIndex),
-      windowPower(kOne),
-      filePower(kOne) {}
+    : BasicRingBuffer(settings), fileIndex(fileIndex), windowPower(kOne), filePower(kOne) {}
 
 void RingBuffer::addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) {
   lastLineNo = lineNo;
@@ -73,7 +69,6 @@ void RingBuffer::addLine(int32_t lineNo, int64_t filePos, int32_t length, const 
 
 void RingBuffer::setFileIndex(int32_t index) {
   fileIndex = index;
-  collector.fileIndex = index;
   for (FileStr& w : windows)
     w.fileIndex = index;
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "engine/detect/dup_collector.h"
 #include "engine/detect/file_str.h"
 #include "engine/detect/hash.h"
 
@@ -35,6 +34,8 @@ class RingBuffer : public BasicRingBuffer {
   // Gives the file and its windows their index, once known: a file read ahead is normalized
   // before the copy check of the files before it has settled its place in the file list.
   void setFileIndex(int32_t index);
+  // Counted lines per window.
+  int32_t windowLines() const { return cfg.matchLines; }
 
   // CRC-32 and second hash over the texts of all counted lines, in order.
   uint32_t fileCrc = 0;
@@ -46,7 +47,6 @@ class RingBuffer : public BasicRingBuffer {
   int32_t lineLength[kSlots] = {};
   int64_t lineFilePos[kSlots] = {};
   int32_t lineNumber[kSlots] = {};
-  DupCollector collector;
   // One entry per complete window, in file order.
   std::vector<FileStr> windows;
   // Lines counted so far; the next counted line gets this ordinal.

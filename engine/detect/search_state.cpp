@@ -10,7 +10,7 @@ void SearchState::clear() {
   sameNameFiles.clear();
   scannedFolders.clear();
   fileCrcMap.clear();
-  windowMap.clear();
+  windowIndex.clear();
   std::vector<const DupInfo*>().swap(groupOrder);
   duplicatedLines = 0;
   copiedFiles.clear();

@@ -16,7 +16,7 @@
 #include "config/settings.h"
 #include "engine/detect/dup_info.h"
 #include "engine/detect/file_str.h"
-#include "engine/detect/window_map.h"
+#include "engine/detect/window_index.h"
 #include "engine/report/report_format.h"
 #include "platform/fs.h"
 
@@ -141,8 +141,8 @@ struct SearchState {
   std::map<std::string, std::vector<std::string>> scannedFolders;
   // Content hash (CRC-32 high, second hash low) -> index of the first file with that content.
   std::unordered_map<uint64_t, int32_t> fileCrcMap;
-  // Window key (CRC-32 high, second hash low) -> first place the window was seen.
-  WindowMap windowMap;
+  // Every window of the files compared, by key and by file (file id = file index).
+  WindowIndex windowIndex;
   // Group key -> group of similar fragments. Unordered: the report sorts the groups by a total
   // order, so the map's own order never shows.
   std::unordered_map<uint64_t, DupInfo> groups;
