@@ -59,7 +59,8 @@ CrcPair multiplyPortable(CrcPair a, CrcPair b);
 // Rolling one window register from line to line makes each key wait for the key before it:
 // taking the oldest line off, shifting, putting the newest in front and finishing is a chain of
 // multiplications per window. Instead every window is read off prefixes of the whole file, which
-// all the windows that hold a line share. With P(m) the counted bytes before line m and c(m) the
+// all the windows that hold a line share. In the arithmetic of crcmath (sums are exclusive ors,
+// products are modulo the generator), with P(m) the counted bytes before line m and c(m) the
 // line's own CRC, the register R(m) = ~0 + sum over i < m of c(i) * x^(8 P(i)) gives the key of
 // lines j to m - 1 as x^(-8 P(j)) * (R(m) + R(j)): the initial and final inversions of the pieces
 // cancel in the sum. A line then costs its own CRC, one step of x^(8 P) and of x^(-8 P) each (by
