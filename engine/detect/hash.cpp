@@ -234,6 +234,8 @@ struct HardwareOps {
 };
 #endif
 
+constexpr CrcPair kAllOnes{0xFFFFFFFFu, 0xFFFFFFFFu};
+
 CrcPair upPower(size_t bytes) {
   return bytes < kPowers ? CrcPair{kGen.up[bytes], kGen2.up[bytes]} : crcmath::power(bytes);
 }
@@ -261,13 +263,14 @@ inline void WindowKeys::addLineWith(const unsigned char* text, size_t length, bo
   const int slot = static_cast<int>(count_ % kLines);
   startPrefix_[slot] = prefix_;
   startDown_[slot] = down_;
+  const CrcPair line{c, c2};  // the line's CRC registers, before the final inversion
   const CrcPair shift = upPower(size);
-  prefix_ = prefix_ ^ Ops::multiply(up_, {~c, ~c2});
+  prefix_ = prefix_ ^ Ops::multiply(up_, line ^ kAllOnes);
   up_ = Ops::multiply(up_, shift);
   down_ = Ops::multiply(down_, downPower(size));
-  // The file's register, continued over the line: its own bytes as hashed from ~0 are c, so the
+  // The file's register, continued over the line: its bytes as hashed from ~0 give `line`, so the
   // register before them moves up by the line's length, its initial ~0 taken out.
-  file_ = Ops::multiply(file_ ^ CrcPair{0xFFFFFFFFu, 0xFFFFFFFFu}, shift) ^ CrcPair { c, c2 };
+  file_ = Ops::multiply(file_ ^ kAllOnes, shift) ^ line;
   ++count_;
 }
 
