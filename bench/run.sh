@@ -5,7 +5,7 @@
 # window hashing).
 #
 #   bench/run.sh [--compare] [--runs N] [--kernel-runs N] [--skip-kernel] [--skip-others]
-#                [--languages-only]
+#                [--languages-only] [--build DIR] [--baseline DIR]
 #
 #   --compare         also time jscpd (installed with npm into the cache folder) on fs/
 #   --runs N          timed runs per command on fs/ and the other corpora (default 5; medians)
@@ -13,7 +13,15 @@
 #   --skip-kernel     not the whole kernel
 #   --skip-others     not the Java and Pascal corpora
 #   --languages-only  only fmat -r --languages=all on Go, Rust, Python and TypeScript sources
+#   --build DIR       time the build in DIR (configured with -DFMAT_BUILD_BENCH=ON) instead of
+#                     building one in build-bench
+#   --baseline DIR    also time the build in DIR (an earlier version, built the same way): the
+#                     "before" beside every "after", in the same rounds
 #
+# Commands are timed in interleaved rounds (each round runs every command once, in turn, after one
+# round of warm-up), so that a slow spell of a shared machine falls on all of them alike; the
+# figures are medians of the rounds.
+
 # Needs: Debian packages (installed with apt-get when missing), about 2 GB in the cache folder
 # ${XDG_CACHE_HOME:-~/.cache}/fragmatch-bench, where the sources are extracted once.
 set -euo pipefail
@@ -24,6 +32,8 @@ kernelRuns=3
 skipKernel=0
 skipOthers=0
 languagesOnly=0
+buildDir=""
+baseline=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --compare) compare=1 ;;
@@ -32,7 +42,9 @@ while [[ $# -gt 0 ]]; do
     --skip-kernel) skipKernel=1 ;;
     --skip-others) skipOthers=1 ;;
     --languages-only) languagesOnly=1 ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    --build) buildDir="$2"; shift ;;
+    --baseline) baseline="$2"; shift ;;
+    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -40,7 +52,7 @@ done
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/fragmatch-bench
-build="$repo/build-bench"
+build="${buildDir:-$repo/build-bench}"
 mkdir -p "$cache"
 
 # --- packages ---------------------------------------------------------------------------------
@@ -86,11 +98,14 @@ fpc=${fpc%/}
 # deb-src entries), so C# has no corpus here.
 
 # --- build ------------------------------------------------------------------------------------
-echo "== building fmat (Release) in $build"
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFMAT_BUILD_GUI=OFF \
-  -DFMAT_BUILD_TESTS=OFF -DFMAT_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j2 >/dev/null
+if [[ -z "$buildDir" ]]; then
+  echo "== building fmat (Release) in $build"
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DFMAT_BUILD_GUI=OFF \
+    -DFMAT_BUILD_TESTS=OFF -DFMAT_BUILD_BENCH=ON >/dev/null
+  cmake --build "$build" -j2 >/dev/null
+fi
 fmat="$build/console/fmat"
+before="${baseline:+$baseline/console/fmat}"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -98,6 +113,36 @@ trap 'rm -rf "$work"' EXIT
 # Median of hyperfine's runs for command number $2 of the JSON file $1.
 median() {
   python3 -c 'import json,sys; print("%.3f" % json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"
+}
+
+# Times named commands (name, command, name, command, ...) in $2 interleaved rounds after one of
+# warm-up, and writes to $1 what hyperfine's JSON export holds for each: the median wall time and
+# the mean user and system seconds.
+interleaved() {
+  local json="$1" n="$2"
+  shift 2
+  local -a args=("$@")
+  local round i
+  for ((round = 0; round <= n; ++round)); do
+    for ((i = 0; i < ${#args[@]}; i += 2)); do
+      hyperfine --style none --runs 1 --export-json "$json.$round.$((i / 2))" \
+        -n "${args[i]}" "${args[i + 1]}" >/dev/null
+    done
+  done
+  python3 - "$json" "$n" "$((${#args[@]} / 2))" <<'PY'
+import json, statistics, sys
+out, rounds, count = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+results = []
+for c in range(count):
+    runs = [json.load(open("%s.%d.%d" % (out, r, c)))["results"][0] for r in range(1, rounds + 1)]
+    times = [r["times"][0] for r in runs]
+    results.append({"command": runs[0]["command"], "times": times,
+                    "median": statistics.median(times),
+                    "user": statistics.mean(r["user"] for r in runs),
+                    "system": statistics.mean(r["system"] for r in runs)})
+    print("  %-22s median %7.3f s  (min %.3f, max %.3f)" % (results[-1]["command"], results[-1]["median"], min(times), max(times)))
+json.dump({"results": results}, open(out, "w"))
+PY
 }
 
 # Peak resident memory in KiB of the command.
@@ -130,24 +175,38 @@ measure() {
   local files bytes
   files=$(tr -cd '\0' <"$list" | wc -c)
   bytes=$(xargs -0 cat <"$list" | wc -c)
-  echo "== $name: $files files, $((bytes / 1048576)) MiB, $n runs each (warm cache, load: $(cut -d' ' -f1-3 /proc/loadavg))"
-  hyperfine --style basic --warmup 1 --runs "$n" --export-json "$json" \
-    -n "cat" "xargs -0 cat <'$list' >/dev/null" \
-    -n "fmat" "'$fmat' -r $lang -o '$report' '$dir'" \
-    -n "fmat --jobs=1" "'$fmat' -r $lang --jobs=1 -o '$report' '$dir'"
+  echo "== $name: $files files, $((bytes / 1048576)) MiB, $n rounds (warm cache, load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  local -a commands=(
+    "cat" "xargs -0 cat <'$list' >/dev/null"
+    "fmat" "'$fmat' -r $lang -o '$report' '$dir'"
+    "fmat --jobs=1" "'$fmat' -r $lang --jobs=1 -o '$report' '$dir'")
+  [[ -n "$before" ]] && commands+=(
+    "before" "'$before' -r $lang -o '$report.before' '$dir'"
+    "before --jobs=1" "'$before' -r $lang --jobs=1 -o '$report.before' '$dir'")
+  interleaved "$json" "$n" "${commands[@]}"
+  row "$name" "$files" "$bytes" "$json" 1 2 "$fmat" "$report" "$dir" "$lang"
+  [[ -n "$before" ]] && row "$name (before)" "$files" "$bytes" "$json" 3 4 "$before" "$report.before" "$dir" "$lang"
+  return 0
+}
+
+# One line of the summary: name, files, bytes, the JSON, the numbers of the every-core and the
+# one-core command in it, the program, its report, the folder and the language option.
+row() {
+  local name="$1" files="$2" bytes="$3" json="$4" every="$5" one="$6" program="$7" report="$8"
+  local dir="$9" lang="${10}"
   local tCat tFmat tOne cFmat cOne lines peak
   tCat=$(median "$json" 0)
-  tFmat=$(median "$json" 1)
-  tOne=$(median "$json" 2)
-  cFmat=$(cpuSeconds "$json" 1)
-  cOne=$(cpuSeconds "$json" 2)
+  tFmat=$(median "$json" "$every")
+  tOne=$(median "$json" "$one")
+  cFmat=$(cpuSeconds "$json" "$every")
+  cOne=$(cpuSeconds "$json" "$one")
   lines=$(grep -ao '[0-9]* lines processed' "$report" | grep -o '^[0-9]*')
-  peak=$(peakKiB "$fmat" -r $lang -o "$report" "$dir")
+  peak=$(peakKiB "$program" -r $lang -o "$report" "$dir")
   table+=("$(python3 -c '
 import sys
 name, files, mib, lines, tf, t1, tc, cf, c1, kib, cores = sys.argv[1:]
 lines = int(lines); tf = float(tf); t1 = float(t1); tc = float(tc); kib = int(kib)
-print("%-7s %6s %4s MiB %9d lines | fmat %6.2f s (cpu %6.2f) | --jobs=1 %6.2f s (cpu %6.2f) | cat %6.2f s | fmat/cat %5.2f | %s cores %4.2fx | %5.2f M lines/s | peak %5.0f MiB = %4.1f B/line" % (
+print("%-16s %6s %4s MiB %9d lines | fmat %6.2f s (cpu %6.2f) | --jobs=1 %6.2f s (cpu %6.2f) | cat %6.2f s | fmat/cat %5.2f | %s cores %4.2fx | %5.2f M lines/s | peak %5.0f MiB = %4.1f B/line" % (
     name, files, mib, lines, tf, float(cf), t1, float(c1), tc, tf / tc, cores, t1 / tf, lines / tf / 1e6, kib / 1024, kib * 1024 / lines))
 ' "$name" "$files" "$((bytes / 1048576))" "$lines" "$tFmat" "$tOne" "$tCat" "$cFmat" "$cOne" "$peak" "$cores")")
 }
@@ -230,6 +289,13 @@ fi
 echo "== micro-benchmarks (corpus: C files of fs/)"
 FMAT_BENCH_CORPUS="$kernel/fs" "$build/bench/fmat_bench" --benchmark_counters_tabular=false 2>&1 |
   grep -E '^(BM_|Benchmark|-)'
+if [[ -n "$baseline" ]]; then
+  echo "== the lexer and window hashing, before and after, in interleaved rounds (MB/s; for"
+  echo "   window hashing, runs of the whole corpus per second)"
+  FMAT_BENCH_CORPUS="$kernel/fs" python3 "$repo/bench/interleave.py" --rounds "$runs" \
+    --filter 'BM_Lexer$|BM_WindowHashing' before="$baseline/bench/fmat_bench" \
+    after="$build/bench/fmat_bench"
+fi
 
 echo
 echo "== summary (medians of wall time; cpu = mean user + system seconds; fmat/cat = the time"

@@ -211,3 +211,102 @@ bool usesHardware() {
 }
 
 }  // namespace crcmath
+
+namespace {
+
+struct PortableOps {
+  static CrcPair multiply(CrcPair a, CrcPair b) { return crcmath::multiplyPortable(a, b); }
+  static uint32_t update2(uint32_t c, const unsigned char* p, size_t size) {
+    return kGen2.update(c, p, size);
+  }
+};
+
+#ifdef FMAT_X86_CRC
+// Called only from functions built for the same instructions, so that they inline.
+struct HardwareOps {
+  [[gnu::target("pclmul,sse4.2")]] static CrcPair multiply(CrcPair a, CrcPair b) {
+    return multiplyHardware(a, b);
+  }
+  [[gnu::target("sse4.2")]] static uint32_t update2(uint32_t c, const unsigned char* p,
+                                                    size_t size) {
+    return update2Hardware(c, p, size);
+  }
+};
+#endif
+
+constexpr CrcPair kAllOnes{0xFFFFFFFFu, 0xFFFFFFFFu};
+
+CrcPair upPower(size_t bytes) {
+  return bytes < kPowers ? CrcPair{kGen.up[bytes], kGen2.up[bytes]} : crcmath::power(bytes);
+}
+
+CrcPair downPower(size_t bytes) {
+  return bytes < kPowers ? CrcPair{kGen.down[bytes], kGen2.down[bytes]}
+                         : crcmath::inversePower(bytes);
+}
+
+}  // namespace
+
+WindowKeys::WindowKeys(bool hardware) : hardware_(hardware && crcmath::usesHardware()) {}
+
+template <class Ops>
+inline void WindowKeys::addLineWith(const unsigned char* text, size_t length, bool separate) {
+  static constexpr unsigned char kSeparator[] = {' ', '\n'};
+  uint32_t c = kGen.update(0xFFFFFFFFu, text, length);
+  uint32_t c2 = Ops::update2(0xFFFFFFFFu, text, length);
+  size_t size = length;
+  if (separate) {
+    c = kGen.update(c, kSeparator, 2);
+    c2 = Ops::update2(c2, kSeparator, 2);
+    size += 2;
+  }
+  const int slot = static_cast<int>(count_ % kLines);
+  startPrefix_[slot] = prefix_;
+  startDown_[slot] = down_;
+  const CrcPair line{c, c2};  // the line's CRC registers, before the final inversion
+  const CrcPair shift = upPower(size);
+  prefix_ = prefix_ ^ Ops::multiply(up_, line ^ kAllOnes);
+  up_ = Ops::multiply(up_, shift);
+  down_ = Ops::multiply(down_, downPower(size));
+  // The file's register, continued over the line: its bytes as hashed from ~0 give `line`, so the
+  // register before them moves up by the line's length, its initial ~0 taken out.
+  file_ = Ops::multiply(file_ ^ kAllOnes, shift) ^ line;
+  ++count_;
+}
+
+template <class Ops>
+inline CrcPair WindowKeys::windowWith(int lines) const {
+  const int slot = static_cast<int>((count_ - lines) % kLines);
+  return Ops::multiply(startDown_[slot], prefix_ ^ startPrefix_[slot]);
+}
+
+#ifdef FMAT_X86_CRC
+[[gnu::target("pclmul,sse4.2"), gnu::flatten]] void WindowKeys::addLineHardware(
+    const unsigned char* text, size_t length, bool separate) {
+  addLineWith<HardwareOps>(text, length, separate);
+}
+
+[[gnu::target("pclmul,sse4.2"), gnu::flatten]] CrcPair WindowKeys::windowHardware(int lines) const {
+  return windowWith<HardwareOps>(lines);
+}
+#else
+void WindowKeys::addLineHardware(const unsigned char* text, size_t length, bool separate) {
+  addLineWith<PortableOps>(text, length, separate);
+}
+
+CrcPair WindowKeys::windowHardware(int lines) const {
+  return windowWith<PortableOps>(lines);
+}
+#endif
+
+void WindowKeys::addLine(const char* text, size_t length, bool separate) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  if (hardware_)
+    addLineHardware(p, length, separate);
+  else
+    addLineWith<PortableOps>(p, length, separate);
+}
+
+CrcPair WindowKeys::window(int lines) const {
+  return hardware_ ? windowHardware(lines) : windowWith<PortableOps>(lines);
+}

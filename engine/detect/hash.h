@@ -52,3 +52,50 @@ bool usesHardware();
 CrcPair multiplyPortable(CrcPair a, CrcPair b);
 
 }  // namespace crcmath
+
+// The hashes of a file's counted lines and of every window of its last lines, as crc32Continue
+// and crc32cContinue from 0 give them over the window's texts, newest line first.
+//
+// Rolling one window register from line to line makes each key wait for the key before it:
+// taking the oldest line off, shifting, putting the newest in front and finishing is a chain of
+// multiplications per window. Instead every window is read off prefixes of the whole file, which
+// all the windows that hold a line share. In the arithmetic of crcmath (sums are exclusive ors,
+// products are modulo the generator), with P(m) the counted bytes before line m and c(m) the
+// line's own CRC, the register R(m) = ~0 + sum over i < m of c(i) * x^(8 P(i)) gives the key of
+// lines j to m - 1 as x^(-8 P(j)) * (R(m) + R(j)): the initial and final inversions of the pieces
+// cancel in the sum. A line then costs its own CRC, one step of x^(8 P) and of x^(-8 P) each (by
+// tabled powers) and one multiplication into R; a window costs one multiplication, and windows do
+// not wait for each other. The file's hash, in file order, is one register continued line by line.
+class WindowKeys {
+ public:
+  static constexpr int kLines = 64;
+
+  // `hardware` as crcmath::usesHardware(); false runs the portable code (for tests).
+  explicit WindowKeys(bool hardware = crcmath::usesHardware());
+
+  // Adds a counted line: `text`, then, when `separate`, a blank and a line feed.
+  void addLine(const char* text, size_t length, bool separate);
+  // The hashes of all lines added.
+  CrcPair file() const { return {~file_.crc, ~file_.crc2}; }
+  // The key of the last `lines` lines. REQUIRES: 1 <= lines <= min(kLines, lines added).
+  CrcPair window(int lines) const;
+
+ private:
+  bool hardware_;
+  int64_t count_ = 0;
+  // R(count_); x^(8 P(count_)) and x^(-8 P(count_)), starting from 1 (x^0, the top bit); and the
+  // CRC registers over all lines, started from ~0, before the final inversion.
+  CrcPair prefix_{0xFFFFFFFFu, 0xFFFFFFFFu};
+  CrcPair up_{0x80000000u, 0x80000000u};
+  CrcPair down_{0x80000000u, 0x80000000u};
+  CrcPair file_{0xFFFFFFFFu, 0xFFFFFFFFu};
+  CrcPair startPrefix_[kLines];  // R(m) and x^(-8 P(m)) of line m, in slot m modulo kLines
+  CrcPair startDown_[kLines];
+
+  template <class Ops>
+  void addLineWith(const unsigned char* text, size_t length, bool separate);
+  template <class Ops>
+  CrcPair windowWith(int lines) const;
+  void addLineHardware(const unsigned char* text, size_t length, bool separate);
+  CrcPair windowHardware(int lines) const;
+};

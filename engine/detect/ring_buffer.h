@@ -41,9 +41,8 @@ class RingBuffer : public BasicRingBuffer {
   uint32_t fileCrc = 0;
   uint32_t fileCrc2 = 0;
   int32_t fileIndex;
-  // Per slot: the raw hash registers of the counted line's text (see crcmath), its length, and
-  // where it began. A window's key is combined from these; the texts themselves are not kept.
-  CrcPair lineRaw[kSlots] = {};
+  // Per slot: the length of the counted line's text as hashed, and where it began. The texts
+  // themselves are not kept: keys come from the hashes' prefixes (WindowKeys).
   int32_t lineLength[kSlots] = {};
   int64_t lineFilePos[kSlots] = {};
   int32_t lineNumber[kSlots] = {};
@@ -55,10 +54,5 @@ class RingBuffer : public BasicRingBuffer {
   int32_t lastLineNo = 0;
 
  private:
-  // The window being built, newest line first, as raw registers, and x^(8 * its length).
-  CrcPair windowRaw;
-  CrcPair windowPower;
-  // The same for the whole file's counted text.
-  CrcPair fileRaw;
-  CrcPair filePower;
+  WindowKeys keys_;
 };

@@ -33,7 +33,12 @@ unsigned helperThreads(const Settings& settings) {
 
 LexedFile lexFile(const Settings& settings, const std::string& path, uint8_t language) {
   LexedFile f;
-  SourceStream stream;
+  // One stream per thread, so that its buffer is allocated once, not once per file.
+  thread_local SourceStream stream;
+  struct Closer {
+    SourceStream& stream;
+    ~Closer() { stream.close(); }
+  } closer{stream};
   if (!stream.open(path)) {
     f.outcome = LexedFile::Outcome::kCantOpen;
     f.openFailure = openFailure(path, errno);
@@ -41,7 +46,6 @@ LexedFile lexFile(const Settings& settings, const std::string& path, uint8_t lan
   }
   f.buffer = std::make_unique<RingBuffer>(settings, -1);
   const int32_t result = normalizeFile(settings, language, *f.buffer, stream);
-  stream.close();
   if (result != 0) {
     f.outcome = LexedFile::Outcome::kBinary;
     f.tooLong = result != kLexBinaryByte;

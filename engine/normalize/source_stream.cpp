@@ -33,10 +33,14 @@ bool SourceStream::open(const std::string& path) {
     ::close(fd);
     return false;
   }
+  // Most source files fit in one buffer and are read in one piece; only longer ones are worth a
+  // word to the kernel's read-ahead.
 #ifdef POSIX_FADV_SEQUENTIAL
-  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (st.st_size > static_cast<off_t>(kBufferSize))
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   fd_ = fd;
+  size_ = static_cast<int64_t>(st.st_size);
   pos_ = 0;
   len_ = 0;
   base_ = 0;
@@ -48,6 +52,7 @@ void SourceStream::close() {
   if (fd_ >= 0)
     ::close(fd_);
   fd_ = -1;
+  size_ = 0;
   pos_ = 0;
   len_ = 0;
   base_ = 0;
@@ -89,6 +94,7 @@ SourceStream::Span SourceStream::extend(const unsigned char* next) {
       break;
     }
     len_ += static_cast<size_t>(n);
+    noteShortRead(static_cast<size_t>(n), kBufferSize - (len_ - static_cast<size_t>(n)));
     break;
   }
   return {buf_ + pos_, buf_ + len_};
@@ -112,5 +118,15 @@ bool SourceStream::load() {
     return false;
   }
   len_ = static_cast<size_t>(n);
+  noteShortRead(static_cast<size_t>(n), kBufferSize);
   return true;
+}
+
+void SourceStream::noteShortRead(size_t got, size_t asked) {
+  // A regular file gives fewer bytes than asked only at its end. Once the size the file had when
+  // it was opened is read, a short read is taken as that end, which spares the read that would
+  // only return 0. A file that grew meanwhile gives more than that size and is read on.
+  // A size of 0 says nothing (files the kernel makes up as they are read show 0).
+  if (got < asked && size_ > 0 && base_ + static_cast<int64_t>(len_) >= size_)
+    atEnd_ = true;
 }

@@ -63,12 +63,15 @@ class SourceStream {
   int refill();
   // Makes the next piece of the file the buffer's content, none of it read; false at the end.
   bool load();
+  // Marks the end of input after a read of `got` bytes of the `asked` when that is the end.
+  void noteShortRead(size_t got, size_t asked);
 
   int fd_ = -1;
   unsigned char* buf_ = nullptr;
   size_t pos_ = 0;
   size_t len_ = 0;
   int64_t base_ = 0;  // file offset of buf_[0]
+  int64_t size_ = 0;  // the file's size when it was opened
   bool atEnd_ = false;
   uint32_t generation_ = 0;
 };

@@ -1,0 +1,80 @@
+#include "engine/normalize/source_stream.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config/settings.h"
+#include "engine/normalize/lexer.h"
+#include "engine/normalize/read_ahead.h"
+
+namespace stdfs = std::filesystem;
+
+namespace {
+
+class FileReadingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (stdfs::temp_directory_path() / "fmat_reading_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    root = name + "/";
+  }
+  void TearDown() override { stdfs::remove_all(root); }
+
+  // A file of exactly `size` bytes of distinct C lines.
+  std::string makeFile(const std::string& name, size_t size) {
+    std::string text;
+    for (int i = 0; text.size() < size; ++i)
+      text += "int v" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
+    text.resize(size);
+    std::ofstream(root + name, std::ios::binary) << text;
+    return root + name;
+  }
+
+  std::string root;
+};
+
+}  // namespace
+
+// The reader keeps one stream per thread and takes a short read at the size the file had as its
+// end: every file must still be read whole, whatever came before it in the same stream, for sizes
+// on either side of the buffer's.
+TEST_F(FileReadingTest, ReusedStreamReadsEveryFileWhole) {
+  constexpr size_t kBuffer = SourceStream::kBufferSize;
+  const size_t sizes[] = {3 * kBuffer + 5, 1,  kBuffer - 1,    kBuffer, kBuffer + 1, 0,
+                          2 * kBuffer,     17, kBuffer * 2 - 1};
+  Settings settings;
+  settings.matchLines = 2;
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    const std::string path = makeFile("f" + std::to_string(size) + ".c", size);
+    const LexedFile read = lexFile(settings, path, kLangCpp);
+    ASSERT_NE(read.buffer, nullptr);
+    SourceStream fresh;
+    ASSERT_TRUE(fresh.open(path));
+    RingBuffer direct(settings, -1);
+    ASSERT_EQ(normalizeFile(settings, kLangCpp, direct, fresh), 0);
+    EXPECT_EQ(fresh.position(), static_cast<int64_t>(size));
+    EXPECT_EQ(read.buffer->fileCrc, direct.fileCrc);
+    EXPECT_EQ(read.buffer->fileCrc2, direct.fileCrc2);
+    EXPECT_EQ(read.buffer->lastLineNo, direct.lastLineNo);
+    EXPECT_EQ(read.buffer->windows.size(), direct.windows.size());
+  }
+}
+
+// Bytes written after the file was opened, before it is read, are read too: the size taken at the
+// open bounds nothing.
+TEST_F(FileReadingTest, FileThatGrewAfterOpeningIsReadToItsEnd) {
+  const std::string path = makeFile("grows.c", 10);
+  SourceStream s;
+  ASSERT_TRUE(s.open(path));
+  std::ofstream(path, std::ios::binary | std::ios::app) << "0123456789";
+  std::string got;
+  for (int c = s.get(); c != SourceStream::kEnd; c = s.get())
+    got += static_cast<char>(c);
+  EXPECT_EQ(got.size(), 20u);
+  EXPECT_EQ(got.substr(10), "0123456789");
+}
