@@ -452,7 +452,8 @@ void TokenMachine<kGeneric, kLong>::takePlainRuns() {
 // one, unless the line break that follows completes it as well (wholeToBreak).
 template <bool kGeneric, bool kLong>
 void TokenMachine<kGeneric, kLong>::writeRun(const unsigned char* s, long n, uint64_t white,
-                                             uint64_t word, bool masksWhole, bool wholeToBreak) {
+                                             [[maybe_unused]] uint64_t word,
+                                             [[maybe_unused]] bool masksWhole, bool wholeToBreak) {
   const bool dropWhite = p_ == kWhite && compress_;
   const int out = dropWhite ? lineLen_ : lineLen_ + tokLen_;
   char* const to = line_ + out;
@@ -473,8 +474,6 @@ void TokenMachine<kGeneric, kLong>::writeRun(const unsigned char* s, long n, uin
   } else {
     written = fold_ ? copiedRun<true>(s, n, to) : copiedRun<false>(s, n, to);
   }
-  (void)word;
-  (void)masksWhole;
   const int total = out + written;
   const int c = classAt(s[n - 1]);
   if (wholeToBreak) {
