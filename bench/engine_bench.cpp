@@ -231,18 +231,15 @@ const LanguageCorpus& languageCorpus(uint8_t language) {
   LanguageCorpus& c = made[language];
   if (!c.path.empty())
     return c;
-  // Only text that the lexer reads whole: one overlong line would end the lexing of the whole
-  // corpus there. A file with such lines (a minified script; the Unicode tables inside
-  // node-typescript's compiler bundles, a few lines in a hundred thousand) gives its other lines.
+  // Only text that the lexer reads whole, and without the lines over 3,000 bytes of any file (a
+  // minified script; the Unicode tables inside node-typescript's compiler bundles, a few lines in
+  // a hundred thousand): the C++ rules stop at such a line, and a build whose languages read long
+  // lines would otherwise measure other bytes than one whose languages do not.
   const std::string scratch = benchTempPath("-lines");
   std::string text;
   for (const auto& [id, file] : languageFiles()) {
     if (id != language || text.size() >= kMaxCorpus)
       continue;
-    if (lexesWhole(file.string(), language)) {
-      text += withoutDataTail(readWhole(file), language);
-      continue;
-    }
     const std::string shorter = withoutDataTail(withoutLongLines(readWhole(file)), language);
     std::ofstream(scratch, std::ios::binary) << shorter;
     if (lexesWhole(scratch, language))

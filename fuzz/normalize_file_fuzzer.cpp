@@ -45,7 +45,7 @@ class CheckingSink : public BasicRingBuffer {
       : BasicRingBuffer(settings), ring(settings, 0), language_(language), file_(file) {}
 
   void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override {
-    FUZZ_CHECK(length >= 0 && length < kMaxLine);
+    FUZZ_CHECK(length >= 0 && length < lexLineLimit(language_));
     // A line carries the number and start of the source line on which it began, in file order.
     FUZZ_CHECK(filePos >= 0 && filePos <= static_cast<int64_t>(file_.size()));
     FUZZ_CHECK(filePos == 0 || file_[static_cast<size_t>(filePos) - 1] == '\n');

@@ -74,13 +74,13 @@ void Reporter::addFragments(int32_t n) {
   tick();
 }
 
-void Reporter::addExcluded(const std::string& path, const char* reason,
-                           const std::string& original) {
+void Reporter::addExcluded(const std::string& path, const char* reason, const std::string& original,
+                           const char* precise) {
   excludedList += "Excluded file " + path + " - " + reason;
   if (!original.empty())
     excludedList += " " + original;
   excludedList.append("\r\n");
-  excludedFiles.push_back({path, reason, original});
+  excludedFiles.push_back({path, reason, original, precise != nullptr ? precise : reason});
   ++excludedCount;
   if (std::strcmp(reason, "same name as") == 0)
     ++skipped.sameName;

@@ -60,7 +60,9 @@ class Reporter {
   void addFragments(int32_t n);
   // Counts one excluded file and appends its line, "Excluded file PATH - REASON[ ORIGINAL]" and
   // CR LF, to the list; the parts are kept too, for the formats that give them as fields.
-  void addExcluded(const std::string& path, const char* reason, const std::string& original = {});
+  // `precise`, when given, is the reason the machine formats give in place of `reason`.
+  void addExcluded(const std::string& path, const char* reason, const std::string& original = {},
+                   const char* precise = nullptr);
 
   // Refreshes the status when at least 1000 ms passed since the last refresh.
   void tick();
@@ -87,6 +89,9 @@ class Reporter {
     const char* reason;
     // The earlier file the reason names, or empty.
     std::string original;
+    // The reason as the machine formats give it: "binary" or "line too long" where the text
+    // report says "binary (non-text)", else the same as `reason`.
+    const char* precise;
   };
   std::vector<ExcludedFile> excludedFiles;
   int32_t excludedCount = 0;

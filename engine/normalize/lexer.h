@@ -11,10 +11,15 @@ class SourceStream;
 // Results of normalizeFile other than 0 (the whole file was read): the file is not text.
 enum : int32_t {
   kLexBinaryByte = -1,     // a byte 0x00 to 0x08
-  kLexLongToken = -2,      // a token of 3,200 bytes
-  kLexLongLineSpace = -3,  // the line reached 3,200 bytes by adding a space
-  kLexLongLineToken = -4,  // the line would reach 3,200 bytes by adding a token
+  kLexLongToken = -2,      // a token reached the line limit
+  kLexLongLineSpace = -3,  // the line reached the line limit by adding a space
+  kLexLongLineToken = -4,  // the line would reach the line limit by adding a token
 };
+
+// The length that no token or normalized line of `language` reaches: 3,200 bytes for the six
+// design languages, whose reports keep that limit; 1 MiB + 1 for the others, so that a minified
+// script or a generated table is read whole.
+int32_t lexLineLimit(uint8_t language);
 
 // Reads `stream` to its end and hands each normalized line to `sink`, under the lexical rules of
 // `language` and the normalisation switches of `settings`. Each line carries the number (from 1)

@@ -682,3 +682,24 @@ TEST(LexerLanguages, EveryLanguageOnOneLine) {
 }
 
 }  // namespace
+
+// The languages beyond the six read a token or a line of up to 1 MiB whole; one byte more ends
+// the reading as too long. (The six keep 3,200 bytes: see the lexer's own table.)
+TEST(LexerLanguages, LineLimitBeyondTheSix) {
+  const std::string mib(1 << 20, 'w');
+  std::string manyTokens;
+  for (int i = 0; i < (1 << 19); ++i)
+    manyTokens += "a;";
+  check({
+      {"a word of 1 MiB", kLangJavaScript, mib + "\n", kAll, {{1, 0, mib}}},
+      {"a word of 1 MiB and a byte", kLangJavaScript, mib + "w\n", kAll, {}, kLexLongToken},
+      {"a line of 1 MiB in tokens", kLangPython, manyTokens + "\n", kAll, {{1, 0, manyTokens}}},
+      {"a line of 1 MiB in tokens and one more",
+       kLangPython,
+       manyTokens + "a\n",
+       kAll,
+       {},
+       kLexLongLineToken},
+      {"the six keep theirs", kLangText, std::string(3200, 't') + "\n", kAll, {}, kLexLongToken},
+  });
+}

@@ -1,5 +1,6 @@
 #include "engine/normalize/source_reader.h"
 
+#include "config/languages.h"
 #include "engine/detect/identical_files.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_state.h"
@@ -19,7 +20,11 @@ void readSourceFile(const Settings& settings, SearchState& state, ReadAhead* rea
     return;
   }
   if (file.outcome == LexedFile::Outcome::kBinary) {
-    reporter.addExcluded(path, "binary (non-text)");
+    // The six keep the report's wording of their design; the other languages, and the machine
+    // formats for all, say which it was.
+    const char* precise = file.tooLong ? "line too long" : "binary";
+    reporter.addExcluded(path, isDesignLanguage(language) ? "binary (non-text)" : precise, {},
+                         precise);
     ++(file.tooLong ? reporter.skipped.longLine : reporter.skipped.binary);
     return;
   }

@@ -105,7 +105,7 @@ class JsonReport : public ReportFormat {
     for (const Reporter::ExcludedFile& e : r.excludedFiles) {
       Json item;
       putPath(item, "path", e.path);
-      item["reason"] = e.reason;
+      item["reason"] = e.precise;
       if (!e.original.empty())
         putPath(item, "original", e.original);
       excluded.push_back(std::move(item));
