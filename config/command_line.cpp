@@ -277,9 +277,11 @@ bool setFlag(uint8_t Settings::*field, Settings& s, const std::string& value) {
 }
 
 bool applyFormat(Settings& s, const std::string& value) {
-  static const char* const kNames[] = {"text", "json", "sarif", "gcc"};
-  static_assert(kFormatText == 0 && kFormatJson == 1 && kFormatSarif == 2 && kFormatGcc == 3);
-  for (uint8_t i = 0; i < 4; ++i) {
+  static const char* const kNames[] = {"text", "json",     "sarif",      "gcc",
+                                       "html", "markdown", "codeclimate"};
+  static_assert(kFormatText == 0 && kFormatJson == 1 && kFormatSarif == 2 && kFormatGcc == 3 &&
+                kFormatHtml == 4 && kFormatMarkdown == 5 && kFormatCodeClimate == 6);
+  for (uint8_t i = 0; i < 7; ++i) {
     if (value == kNames[i]) {
       s.reportFormat = i;
       return true;
@@ -368,6 +370,12 @@ bool applyConfig(Settings& s, const std::string& value) {
   return !value.empty();
 }
 
+// Any address will do: the reports only fill in the place, and the browser follows it.
+bool applyLink(Settings& s, const std::string& value) {
+  s.linkTemplate = value;
+  return !value.empty();
+}
+
 bool noValue(Settings&, const std::string& value) {
   return value.empty();
 }
@@ -379,8 +387,9 @@ const LongOption kLongOptions[] = {
      "List the languages with their extensions, and exit", kParseListLanguages},
     {"config", "FILE", "the name of a settings file", applyConfig,
      "Read long options from FILE first (one a line, # comments)"},
-    {"format", "text|json|sarif|gcc", "text, json, sarif or gcc", applyFormat,
-     "Report as text (default), JSON, SARIF or gcc-style lines"},
+    {"format", "text|json|sarif|gcc|html|markdown|codeclimate",
+     "text, json, sarif, gcc, html, markdown or codeclimate", applyFormat,
+     "Report as text (default), JSON, SARIF, gcc-style lines, HTML, Markdown or code quality"},
     {"threshold", "P", "a percentage from 0 to 100", applyThreshold,
      "Exit status 1 when over P % of the lines are duplicated"},
     {"baseline", "FILE", "the name of a JSON report", applyBaseline,
@@ -399,6 +408,8 @@ const LongOption kLongOptions[] = {
      "Leave out the groups the same search finds in git revision REV"},
     {"changed-since", "REV", "a git revision", applyChangedSince,
      "Report only groups on lines changed since git revision REV"},
+    {"link", "TEMPLATE", "an address with {path}, {line} or {endLine}", applyLink,
+     "Link places in HTML and Markdown to TEMPLATE ({path}, {line}, {endLine})"},
 };
 
 // Applies the long option `name` with its value, if it has one. Returns 0 when it was applied,

@@ -40,6 +40,7 @@
 #include "engine/detect/search_state.h"
 #include "engine/report/fatal_error.h"
 #include "gui/about_dialog.h"
+#include "gui/browser_report.h"
 #include "gui/desktop_hooks.h"
 #include "gui/find_dialog.h"
 #include "gui/gui_report_target.h"
@@ -59,6 +60,7 @@ constexpr char kRichTextFilter[] = "Rich Text Files (*.rtf)";
 constexpr char kPlainTextFilter[] = "Text Files (*.txt)";
 constexpr char kJsonFilter[] = "JSON Files (*.json)";
 constexpr char kSarifFilter[] = "SARIF Files (*.sarif)";
+constexpr char kHtmlFilter[] = "HTML Files (*.html)";
 constexpr char kHelpFolder[] = "fmat-help/";
 
 // The window ring holds 64 lines, so a window can span at most 63 of them.
@@ -296,6 +298,9 @@ void TfrmFMAT::createMenus() {
   file->addSeparator();
   FileSaveAs = addMenuItem(file, "FileSaveAs", "Save &As...", &TfrmFMAT::FileSaveAsClick);
   FileSaveAs->setStatusTip("Save current file under a new name");
+  FileOpenInBrowser =
+      addMenuItem(file, "FileOpenInBrowser", "Open in &Browser", &TfrmFMAT::FileOpenInBrowserClick);
+  FileOpenInBrowser->setStatusTip("Show the report as a web page in the desktop's browser");
   file->addSeparator();
   FilePrint = addMenuItem(file, "FilePrint", "&Print", &TfrmFMAT::FilePrintClick);
   FilePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -337,6 +342,7 @@ void TfrmFMAT::createMenus() {
   auto updateReportCommands = [this] {
     const bool haveReport = !memReport->reportBytes().empty();
     FileSaveAs->setEnabled(haveReport);
+    FileOpenInBrowser->setEnabled(haveReport);
     FilePrint->setEnabled(haveReport);
     EditCopy->setEnabled(haveReport && memReport->textCursor().hasSelection());
   };
@@ -350,7 +356,8 @@ void TfrmFMAT::createDialogs() {
   SaveDialog->setObjectName("SaveDialog");
   SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
   SaveDialog->setFileMode(QFileDialog::AnyFile);
-  SaveDialog->setNameFilters({kRichTextFilter, kPlainTextFilter, kJsonFilter, kSarifFilter});
+  SaveDialog->setNameFilters(
+      {kRichTextFilter, kPlainTextFilter, kJsonFilter, kSarifFilter, kHtmlFilter});
   SaveDialog->selectNameFilter(kRichTextFilter);
   SaveDialog->setDefaultSuffix("rtf");
   // The added extension follows the chosen kind, so "report" saved as text is "report.txt".
@@ -358,6 +365,7 @@ void TfrmFMAT::createDialogs() {
     const char* suffix = filter == kPlainTextFilter ? "txt"
                          : filter == kJsonFilter    ? "json"
                          : filter == kSarifFilter   ? "sarif"
+                         : filter == kHtmlFilter    ? "html"
                                                     : "rtf";
     SaveDialog->setDefaultSuffix(suffix);
   });
@@ -717,8 +725,12 @@ void TfrmFMAT::FileSaveAsClick() {
     filter = kJsonFilter;
   else if (suffix == "sarif")
     filter = kSarifFilter;
-  if (filter == kJsonFilter || filter == kSarifFilter) {
-    saveDocument(fileName, filter == kJsonFilter ? kFormatJson : kFormatSarif);
+  else if (suffix == "html" || suffix == "htm")
+    filter = kHtmlFilter;
+  if (filter == kJsonFilter || filter == kSarifFilter || filter == kHtmlFilter) {
+    saveDocument(fileName, filter == kJsonFilter    ? kFormatJson
+                           : filter == kSarifFilter ? kFormatSarif
+                                                    : kFormatHtml);
     return;
   }
   saveReport(fileName, filter == kPlainTextFilter);
@@ -761,6 +773,10 @@ bool TfrmFMAT::writeReportFile(const QString& fileName, const QByteArray& bytes)
     return true;
   errorBox(this, QString("Cannot save \"%1\".\n%2").arg(fileName, QString::fromLocal8Bit(reason)));
   return false;
+}
+
+void TfrmFMAT::FileOpenInBrowserClick() {
+  openReportInBrowser(this);
 }
 
 void TfrmFMAT::FilePrintClick() {

@@ -53,7 +53,8 @@ class TfrmFMAT : public QMainWindow {
   // Saves the report view's text: rich text unless `plainText`. False (after an error box) when
   // the file cannot be written.
   bool saveReport(const QString& fileName, bool plainText);
-  // Saves the last search's report as a JSON or SARIF document (kFormatJson, kFormatSarif).
+  // Saves the last search's report as a JSON, SARIF or HTML document (kFormatJson, kFormatSarif,
+  // kFormatHtml).
   bool saveDocument(const QString& fileName, uint8_t format);
 
  public slots:
@@ -68,6 +69,7 @@ class TfrmFMAT : public QMainWindow {
 
   void CommandLineClick();
   void FileSaveAsClick();
+  void FileOpenInBrowserClick();
   void FilePrintClick();
   void FileExitClick();
   void EditCopyClick();
@@ -148,6 +150,7 @@ class TfrmFMAT : public QMainWindow {
 
   QAction* CommandLine = nullptr;
   QAction* FileSaveAs = nullptr;
+  QAction* FileOpenInBrowser = nullptr;
   QAction* FilePrint = nullptr;
   QAction* FileExit = nullptr;
   QAction* EditCopy = nullptr;

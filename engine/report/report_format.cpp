@@ -8,8 +8,11 @@
 #include "config/settings.h"
 #include "engine/detect/dup_info.h"
 #include "engine/detect/search_state.h"
+#include "engine/report/codeclimate_report.h"
 #include "engine/report/gcc_report.h"
+#include "engine/report/html_report.h"
 #include "engine/report/json_report.h"
+#include "engine/report/markdown_report.h"
 #include "engine/report/report_writer.h"
 #include "engine/report/run_summary.h"
 #include "engine/report/sarif_report.h"
@@ -47,6 +50,12 @@ std::unique_ptr<ReportFormat> makeReportFormat(uint8_t format) {
       return makeSarifReport();
     case kFormatGcc:
       return makeGccReport();
+    case kFormatHtml:
+      return makeHtmlReport();
+    case kFormatMarkdown:
+      return makeMarkdownReport();
+    case kFormatCodeClimate:
+      return makeCodeClimateReport();
     default:
       return std::make_unique<TextReport>();
   }
