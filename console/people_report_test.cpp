@@ -146,7 +146,7 @@ TEST_F(PeopleReportTest, HtmlHoldsEveryGroupAndPlaceAndLoadsNothing) {
   ASSERT_GE(quote.size(), 2u);
   EXPECT_EQ(quote[0].get<std::string>() + "\n" + quote[1].get<std::string>() + "\n",
             hostile.substr(0, hostile.find("alpha")));
-  EXPECT_EQ(meta["files"].size(), 6u);  // five files and the copy
+  EXPECT_EQ(meta["files"].size(), 5u);  // four files compared and the copy
 
   // Only the page's own three elements end a script; the source's markup stays data.
   EXPECT_EQ(count(html, "</script>"), 3u);
@@ -168,7 +168,7 @@ TEST_F(PeopleReportTest, MarkdownListsTheGroupsWithSafeExcerpts) {
   const auto run = runFmat({"-r", "--format=markdown", "."}, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string& md = run.out;
-  EXPECT_TRUE(md.starts_with("## Duplicated code\n\n| | |\n|:--|--:|\n| Files processed | 5 |\n"))
+  EXPECT_TRUE(md.starts_with("## Duplicated code\n\n| | |\n|:--|--:|\n| Files processed | 4 |\n"))
       << md;
   EXPECT_NE(md.find("\n#### 1. 10 lines in 2 places (exact, `"), std::string::npos) << md;
   EXPECT_NE(md.find("- `a.c` lines 2\xE2\x80\x93"
@@ -195,13 +195,16 @@ TEST_F(PeopleReportTest, MarkdownListsTheGroupsWithSafeExcerpts) {
 
 TEST(MarkdownReportTest, StopsWithANoteBeforeTheCommentLimit) {
   TempDir dir;
-  // 600 distinct blocks, each in two files: far more than a comment holds.
-  std::string text;
-  for (int b = 0; b < 600; ++b)
-    text += numbered("block" + std::to_string(b) + "_line", 1, 6) + "int gap" + std::to_string(b) +
-            ";\n";
-  dir.write("one.c", text);
-  dir.write("two.c", "int two;\n" + text);
+  // 600 distinct blocks, each in two files in opposite orders, so that each is a group of its
+  // own: far more than a comment holds.
+  std::string forward, backward;
+  for (int b = 0; b < 600; ++b) {
+    const std::string block = numbered("block" + std::to_string(b) + "_line", 1, 12);
+    forward += block + "int one" + std::to_string(b) + ";\n";
+    backward = block + "int two" + std::to_string(b) + ";\n" + backward;
+  }
+  dir.write("one.c", forward);
+  dir.write("two.c", backward);
   const auto run = runFmat({"-r", "--format=markdown", "."}, dir.path());
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_LT(run.out.size(), kMarkdownLimit);
@@ -256,7 +259,9 @@ TEST_F(PeopleReportTest, CodeClimateGivesOneIssuePerPlaceAndHoldsItsSchema) {
   EXPECT_EQ(groups, jsonGroups());
   for (const auto& [group, n] : others)
     EXPECT_EQ(n + 1, groups[group].size());
-  EXPECT_EQ(issues.back()["check_name"], "copied-file");
+  EXPECT_EQ(std::count_if(issues.begin(), issues.end(),
+                          [](const Json& i) { return i["check_name"] == "copied-file"; }),
+            2);
   EXPECT_EQ(issues.front()["check_name"], "duplicated-code");
   EXPECT_EQ(issues.front()["description"], "Duplicated code (10 lines), also in 1 other place");
   EXPECT_EQ(issues.front()["other_locations"][0]["path"], "sub/b.c");
@@ -345,7 +350,7 @@ TEST_F(BrowserTest, TheMapAndTheFirstGroupRenderAndAClickZooms) {
   EXPECT_EQ(troubles(top.log), std::vector<std::string>{}) << top.log;
   ASSERT_NE(top.dom.find("data-ready=\"true\""), std::string::npos) << top.dom.substr(0, 2000);
   EXPECT_EQ(top.dom.find("data-error"), std::string::npos);
-  EXPECT_EQ(count(top.dom, "<rect class=\"file\""), 6u);  // one per file, copies included
+  EXPECT_EQ(count(top.dom, "class=\"file\" data-file="), 5u);  // one per file, the copy too
   EXPECT_EQ(count(top.dom, "<details data-group="), 3u);
   // The first group is open, its two places quoted side by side with their line numbers.
   EXPECT_EQ(count(top.dom, "<figure class=\"place\">"), 2u);
@@ -376,7 +381,7 @@ TEST_F(BrowserTest, TheMapAndTheFirstGroupRenderAndAClickZooms) {
             std::string::npos)
       << zoomed.dom.substr(0, 3000);
   EXPECT_NE(zoomed.dom.find("2 groups touching sub/deep/, largest first"), std::string::npos);
-  EXPECT_EQ(count(zoomed.dom, "<rect class=\"file\""), 2u);
+  EXPECT_EQ(count(zoomed.dom, "class=\"file\" data-file="), 2u);
 
   // The same place by its address, as the back button and a shared link reach it.
   const Page byAddress = load("file://" + page + "#folder=sub%2Fdeep%2F");

@@ -430,4 +430,6 @@
       el('section', { id: 'fm-groups-section', 'aria-label': 'Groups' }, listTitle, list, more));
   show();
   document.body.dataset.ready = 'true';
+  // How long the page took to open, for the benchmark that loads a kernel's report.
+  document.body.dataset.readyMs = String(Math.round(performance.now()));
 })();
