@@ -53,7 +53,7 @@ fi
 
 report=$work/report.html
 start=$(date +%s.%N)
-"$fmat" -r --format=html -o "$report" "$folder"
+"$fmat" -r -d --format=html -o "$report" "$folder" 2> /dev/null
 end=$(date +%s.%N)
 groups=$(grep -o '"groups":[0-9]*' "$report" | head -n1 | cut -d: -f2)
 echo "== $folder: $groups groups, page $(($(stat -c %s "$report") / 1048576)) MiB, written in" \

@@ -111,9 +111,10 @@
     return '../'.repeat(from.length - same) + to.slice(same).join('/');
   };
   const placeLink = (p) => p[3] || urlPath(relativeTo(pageFolder, files[p[0]].path));
-  // Green for none duplicated, through yellow, to red for all.
+  // Green for none duplicated, through yellow, to red for all. The square root spreads the low
+  // shares, which most files have, over more of the scale.
   const shareColour = (dup, lines) => {
-    const share = lines > 0 ? dup / lines : 0;
+    const share = Math.sqrt(lines > 0 ? dup / lines : 0);
     return 'hsl(' + Math.round(120 * (1 - share)) + ' 65% var(--map-light))';
   };
 
@@ -241,7 +242,10 @@
       const labelled = r.w > 48 && r.h > 16;
       if (labelled) {
         const label = svg('text', { x: (r.x + 3).toFixed(1), y: (r.y + 12).toFixed(1) });
-        label.textContent = i.files ? i.name + '/' : i.rel.slice(i.rel.lastIndexOf('/') + 1);
+        // Cut to the rectangle's width (about 6.5 pixels a character), so labels never overlap.
+        const text = i.files ? i.name + '/' : i.rel.slice(i.rel.lastIndexOf('/') + 1);
+        const room = Math.floor((r.w - 6) / 6.5);
+        label.textContent = text.length <= room ? text : text.slice(0, Math.max(room - 1, 1)) + '\u2026';
         layer.append(label);
       }
       if (isFolder && r.w > 6 && r.h > 6) {
