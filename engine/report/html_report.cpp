@@ -18,10 +18,14 @@ using Json = nlohmann::ordered_json;
 
 // A place longer than 2 * kQuoteKeep + 2 lines shows its first and last kQuoteKeep lines: a
 // thousand-line copy side by side is unreadable, and would make the page as large as the tree.
-constexpr int32_t kQuoteKeep = 60;
+constexpr int32_t kQuoteKeep = 30;
 // A group of more places than this quotes only the first ones and lists the others: a lone brace
 // can gather thousands of places, and nobody reads them side by side.
-constexpr size_t kQuotedPlaces = 24;
+constexpr size_t kQuotedPlaces = 8;
+// Source quoted in one page, in bytes. Quoting every group of a whole kernel (some 110,000) made a
+// page of 370 MiB that no browser opens in seconds; past this budget the smaller groups, which
+// come last, list their places with links only.
+constexpr size_t kQuoteBudget = size_t{48} << 20;
 
 // What the page holds besides its data. The security policy lets the page load nothing at all, so
 // that a report opened from a CI artifact never reaches out, whatever its data holds.
@@ -41,14 +45,17 @@ std::string dump(const Json& value) {
   return scriptSafeJson(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-Json quoteJson(const FileStr& p) {
+// The quoted lines of place p; `bytes` grows by the size of their text.
+Json quoteJson(const FileStr& p, size_t& bytes) {
   Json lines = Json::array();
   for (const QuotedLine& q : quotedPlace(p, kQuoteKeep)) {
     // A number stands for the lines left out; the first line's number is the place's.
-    if (q.lineNo == 0)
+    if (q.lineNo == 0) {
       lines.push_back(q.skipped);
-    else
+    } else {
+      bytes += q.text.size() + 4;
       lines.push_back(q.text);
+    }
   }
   return lines;
 }
@@ -89,10 +96,12 @@ class HtmlReport : public ReportFormat {
   }
 
   // [key, kind, lines, fragments, places]; a place is [file index, first line, last line, link,
-  // quoted lines], its link empty when the page makes it, its quote absent past kQuotedPlaces.
+  // quoted lines], its link empty when the page makes it, its quote absent past kQuotedPlaces
+  // and once the page has quoted kQuoteBudget bytes.
   void writeGroup(const DupInfo& group, const std::string&) override {
     std::vector<FileStr> places = group.places;
     std::sort(places.begin(), places.end());
+    const bool quoted = quotedBytes < kQuoteBudget;
     Json list = Json::array();
     for (size_t i = 0; i < places.size(); ++i) {
       const FileStr& p = places[i];
@@ -102,8 +111,8 @@ class HtmlReport : public ReportFormat {
       place.push_back(link.empty() ? std::string()
                                    : placeLink(link, searchState.fileList[p.fileIndex].path,
                                                p.lineNo, endLine));
-      if (i < kQuotedPlaces)
-        place.push_back(quoteJson(p));
+      if (quoted && i < kQuotedPlaces)
+        place.push_back(quoteJson(p, quotedBytes));
       list.push_back(std::move(place));
     }
     const Json g = Json::array(
@@ -119,6 +128,7 @@ class HtmlReport : public ReportFormat {
 
  private:
   bool first = true;
+  size_t quotedBytes = 0;
 };
 
 }  // namespace

@@ -327,7 +327,11 @@
       else rest.append(renderPlace(p, false));
     }
     details.append(places);
-    if (rest.childElementCount) {
+    if (!places.childElementCount) {
+      details.append(el('p', { class: 'hint' }, 'A page this large keeps the source of its ' +
+                                                'larger groups only; these places link to their files:'),
+                     rest);
+    } else if (rest.childElementCount) {
       details.append(el('p', {}, 'The other ' + plural(rest.childElementCount, 'place', 'places') +
                             ' of this group:'), rest);
     }
