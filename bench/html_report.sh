@@ -62,7 +62,7 @@ echo "== $folder: $groups groups, page $(($(stat -c %s "$report") / 1048576)) Mi
 for run in $(seq 1 "$runs"); do
   start=$(date +%s.%N)
   dom=$(timeout 120 chromium --headless --no-sandbox --disable-gpu --no-first-run \
-    --user-data-dir="$work/profile" --window-size=1280,1000 --dump-dom "file://$report" 2> /dev/null)
+    --user-data-dir="$work/profile" --window-size=1280,1000 --dump-dom "file://$report" 2> /dev/null || true)
   end=$(date +%s.%N)
   ready=$(grep -o 'data-ready-ms="[0-9]*"' <<< "$dom" | grep -o '[0-9]*' || echo "not ready")
   echo "run $run: page ready after $ready ms; chromium start to exit $(python3 -c "print('%.2f' % ($end - $start))") s"

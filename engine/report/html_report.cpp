@@ -25,7 +25,7 @@ constexpr size_t kQuotedPlaces = 8;
 // Source quoted in one page, in bytes. Quoting every group of a whole kernel (some 110,000) made a
 // page of 370 MiB that no browser opens in seconds; past this budget the smaller groups, which
 // come last, list their places with links only.
-constexpr size_t kQuoteBudget = size_t{48} << 20;
+constexpr size_t kQuoteBudget = size_t{24} << 20;
 
 // What the page holds besides its data. The security policy lets the page load nothing at all, so
 // that a report opened from a CI artifact never reaches out, whatever its data holds.

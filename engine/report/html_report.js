@@ -217,8 +217,12 @@
 
   const describe = (i) => (i.files ? i.path || i.name : i.rel) + ': ' + plural(i.lines, 'line', 'lines') +
                           ', ' + pct(i.dup, i.lines) + ' duplicated';
+  // A rectangle smaller than this many square pixels is left out, and so is all inside it: a whole
+  // kernel has some 70,000 files, and drawing each would keep the browser busy for minutes.
+  const smallestArea = 48;
   const drawItems = (layer, n, x, y, w, h, top) => {
     for (const r of squarify(itemsOf(n), x, y, w, h)) {
+      if (r.w * r.h < smallestArea || r.w < 2 || r.h < 2) continue;
       const i = r.item;
       const isFolder = !!i.files;
       const rect = svg('rect', {
@@ -228,16 +232,14 @@
       });
       if (isFolder) rect.dataset.folder = i.path;
       else rect.dataset.file = i.index;
-      if (!isFolder) rect.setAttribute('fill', shareColour(i.dup, i.lines));
+      // A folder is tinted by its share too, which shows where its files are too small to draw.
+      rect.setAttribute('fill', shareColour(i.dup, i.lines));
       if (top) {
         rect.setAttribute('tabindex', '0');
         rect.setAttribute('role', 'button');
         rect.setAttribute('aria-label', describe(i));
       }
       if (!isFolder && selectedFile === i) rect.classList.add('selected');
-      const title = svg('title', {});
-      title.textContent = describe(i);
-      rect.append(title);
       layer.append(rect);
       const labelled = r.w > 48 && r.h > 16;
       if (labelled) {
@@ -280,6 +282,17 @@
     if (target.dataset.folder !== undefined) go(target.dataset.folder, null);
     else if (target.dataset.file !== undefined) go(current.path, Number(target.dataset.file));
   };
+  // What the pointer or the focus is on, said below the map rather than in a tooltip per
+  // rectangle, which would double the elements of a large map.
+  const pointed = el('p', { class: 'pointed', 'aria-live': 'polite' }, '\u00a0');
+  const itemOf = (t) => t.dataset.folder !== undefined ? folders.get(t.dataset.folder)
+                                                      : files[Number(t.dataset.file)];
+  const point = (e) => {
+    const t = e.target.closest && e.target.closest('rect');
+    if (t && itemOf(t)) pointed.textContent = describe(itemOf(t));
+  };
+  mapBox.addEventListener('mouseover', point);
+  mapBox.addEventListener('focusin', point);
   mapBox.addEventListener('click', (e) => {
     const t = e.target.closest('rect');
     if (t) activate(t);
@@ -434,7 +447,7 @@
          el('p', { class: 'hint' }, 'Rectangles are sized by lines and coloured from green (no line ' +
                                     'duplicated) to red (every line). Click a folder (or Tab to it and ' +
                                     'press Enter) to zoom in; Escape goes back up.'),
-         crumbs, mapBox),
+         crumbs, mapBox, pointed),
       el('section', { id: 'fm-groups-section', 'aria-label': 'Groups' }, listTitle, list, more));
   show();
   document.body.dataset.ready = 'true';
