@@ -53,7 +53,8 @@ install(FILES ${fmat_pkg}/fmat.1.gz DESTINATION share/man/man1 COMPONENT fmat)
 install(FILES console/fmat.bash-completion DESTINATION share/bash-completion/completions
         RENAME fmat COMPONENT fmat)
 # The JSON report's schema, which the manual page names, for the programs that read the reports.
-install(FILES engine/report/json_report.schema.json DESTINATION share/fmat COMPONENT fmat)
+install(FILES engine/report/json_report.schema.json engine/report/codeclimate_report.schema.json
+        DESTINATION share/fmat COMPONENT fmat)
 
 set(fmat_packages fmat)
 if(FMAT_BUILD_GUI)

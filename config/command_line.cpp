@@ -396,6 +396,12 @@ bool applyConfig(Settings& s, const std::string& value) {
   return !value.empty();
 }
 
+// Any address will do: the reports only fill in the place, and the browser follows it.
+bool applyLink(Settings& s, const std::string& value) {
+  s.linkTemplate = value;
+  return !value.empty();
+}
+
 bool noValue(Settings&, const std::string& value) {
   return value.empty();
 }
@@ -428,6 +434,8 @@ const LongOption kLongOptions[] = {
      "Leave out the groups the same search finds in git revision REV"},
     {"changed-since", "REV", "a git revision", applyChangedSince,
      "Report only groups on lines changed since git revision REV"},
+    {"link", "TEMPLATE", "an address with {path}, {line} or {endLine}", applyLink,
+     "Link places in HTML and Markdown to TEMPLATE ({path}, {line}, {endLine})"},
 };
 
 // Applies the long option `name` with its value, if it has one. Returns 0 when it was applied,

@@ -477,7 +477,8 @@ TEST(CommandLineTest, ErrorDetailNamesTheOffendingText) {
       {"--threshold=-1 x", kParseUnknownOption,
        "--threshold: invalid value \"-1\" (accepted: a percentage from 0 to 100)"},
       {"--format=xml x", kParseUnknownOption,
-       "--format: invalid value \"xml\" (accepted: text, json, sarif or gcc)"},
+       "--format: invalid value \"xml\" (accepted: text, json, sarif, gcc, html, markdown or "
+       "codeclimate)"},
       {"--exclude= x", kParseUnknownOption,
        "--exclude: invalid value \"\" (accepted: a pattern of *, ? and ** (any run of folders))"},
       {"--languages=python,pascal x", kParseUnknownOption,
@@ -503,9 +504,9 @@ TEST(CommandLineTest, ErrorDetailNamesTheOffendingText) {
 TEST(CommandLineTest, LongOptionsHelpListsEveryOption) {
   const std::string help = longOptionsHelp();
   for (const char* line :
-       {"  --format=text|json|sarif|gcc  ", "  --threshold=P ", "  --baseline=FILE ",
-        "  --exclude=GLOB ", "  --gitignore ", "  --jobs=N ", "  --help ", "  --version ",
-        "  --languages=design|all|NAME,... "}) {
+       {"  --format=text|json|sarif|gcc|html|markdown|codeclimate  ", "  --link=TEMPLATE ",
+        "  --threshold=P ", "  --baseline=FILE ", "  --exclude=GLOB ", "  --gitignore ",
+        "  --jobs=N ", "  --help ", "  --version ", "  --languages=design|all|NAME,... "}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(help.find('\n'), help.find("\r\n") + 1);

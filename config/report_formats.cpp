@@ -9,6 +9,9 @@ constexpr ReportFormatInfo kFormats[] = {
     {kFormatJson, "json", "JSON", true, false, true, "JSON Files (*.json)"},
     {kFormatSarif, "sarif", "SARIF", true, false, false, "SARIF Files (*.sarif)"},
     {kFormatGcc, "gcc", "gcc-style lines", true, false, false, nullptr},
+    {kFormatHtml, "html", "HTML", true, false, false, "HTML Files (*.html)"},
+    {kFormatMarkdown, "markdown", "Markdown", true, false, false, nullptr},
+    {kFormatCodeClimate, "codeclimate", "code quality", true, false, false, nullptr},
 };
 
 // Settings::reportFormat indexes the table.

@@ -37,4 +37,4 @@ const ReportFormatInfo* findReportFormat(const std::string& name);
 std::string reportFormatNames(const char* separator, const char* lastSeparator);
 
 // How many rows the table has.
-inline constexpr size_t kReportFormatCount = 4;
+inline constexpr size_t kReportFormatCount = 7;

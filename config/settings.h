@@ -44,6 +44,9 @@ enum : uint8_t {
   kFormatJson = 1,
   kFormatSarif = 2,
   kFormatGcc = 3,
+  kFormatHtml = 4,
+  kFormatMarkdown = 5,
+  kFormatCodeClimate = 6,
 };
 
 struct Settings {
@@ -118,6 +121,9 @@ struct Settings {
   std::string changedSince;
   // A settings file named by --config; the console reads it before the command line.
   std::string configFile;
+  // The address the people's reports link each place to, with {path}, {line} and {endLine}
+  // replaced; empty means a link to the file itself.
+  std::string linkTemplate;
 
   // Every field back to its default, strings and list emptied.
   void reset() { *this = Settings(); }

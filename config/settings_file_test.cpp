@@ -28,7 +28,8 @@ TEST(SettingsFileTest, LinesCommentsAndErrors) {
       {"bad value", "jobs=many\n",
        "1: --jobs: invalid value \"many\" (accepted: a whole number from 1 to 1024)"},
       {"value missing", "format\n",
-       "1: --format: invalid value \"\" (accepted: text, json, sarif or gcc)"},
+       "1: --format: invalid value \"\" (accepted: text, json, sarif, gcc, html, markdown or "
+       "codeclimate)"},
       {"short option", "-r\n", "1: short option \"-r\" (only long options are read from a file)"},
       {"no nesting", "config=other.conf\n", "1: --config is not read from a file"},
       {"no requests", "--help\n", "1: --help is not read from a file"},

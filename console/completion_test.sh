@@ -80,7 +80,7 @@ if [ -z "$nospace" ]; then
   echo "FAILED: \"fmat --form\" puts a blank after --format="
   failures=$((failures + 1))
 fi
-expect exact 'fmat --format=' 'gcc json sarif text'
+expect exact 'fmat --format=' 'codeclimate gcc html json markdown sarif text'
 expect exact 'fmat --format=s' 'sarif'
 expect some 'fmat -' '-r -e -o -? --help --version --format= --jobs='
 expect exact 'fmat --baseline=rep' 'report.txt'

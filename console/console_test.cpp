@@ -202,7 +202,8 @@ TEST(ConsoleStartTest, ExitStatusesAndUsage) {
       {{"\"x"}, -6, "fmat: Invalid search path \"\"x\"\n"},
       {{"--format=xml", "x"},
        -9,
-       "fmat: --format: invalid value \"xml\" (accepted: text, json, sarif or gcc)\n"},
+       "fmat: --format: invalid value \"xml\" (accepted: text, json, sarif, gcc, html, markdown or "
+       "codeclimate)\n"},
       {{"--threshold=abc", "x"},
        -9,
        "fmat: --threshold: invalid value \"abc\" (accepted: a percentage from 0 to 100)\n"},

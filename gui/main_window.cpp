@@ -41,6 +41,7 @@
 #include "engine/detect/search_state.h"
 #include "engine/report/fatal_error.h"
 #include "gui/about_dialog.h"
+#include "gui/browser_report.h"
 #include "gui/desktop_hooks.h"
 #include "gui/find_dialog.h"
 #include "gui/gui_report_target.h"
@@ -330,6 +331,9 @@ void TfrmFMAT::createMenus() {
   file->addSeparator();
   FileSaveAs = addMenuItem(file, "FileSaveAs", "Save &As...", &TfrmFMAT::FileSaveAsClick);
   FileSaveAs->setStatusTip("Save current file under a new name");
+  FileOpenInBrowser =
+      addMenuItem(file, "FileOpenInBrowser", "Open in &Browser", &TfrmFMAT::FileOpenInBrowserClick);
+  FileOpenInBrowser->setStatusTip("Show the report as a web page in the desktop's browser");
   file->addSeparator();
   FilePrint = addMenuItem(file, "FilePrint", "&Print", &TfrmFMAT::FilePrintClick);
   FilePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -371,6 +375,7 @@ void TfrmFMAT::createMenus() {
   auto updateReportCommands = [this] {
     const bool haveReport = !memReport->reportBytes().empty();
     FileSaveAs->setEnabled(haveReport);
+    FileOpenInBrowser->setEnabled(haveReport);
     FilePrint->setEnabled(haveReport);
     EditCopy->setEnabled(haveReport && memReport->textCursor().hasSelection());
   };
@@ -752,7 +757,7 @@ void TfrmFMAT::FileSaveAsClick() {
     filter = kRichTextFilter;
   else if (suffix == "txt")
     filter = kPlainTextFilter;
-  else if (const ReportFormatInfo* typed = savedFormatBySuffix(suffix))
+  else if (const ReportFormatInfo* typed = savedFormatBySuffix(suffix == "htm" ? "html" : suffix))
     filter = typed->saveFilter;
   if (const ReportFormatInfo* document = savedFormatByFilter(filter)) {
     saveDocument(fileName, document->id);
@@ -798,6 +803,13 @@ bool TfrmFMAT::writeReportFile(const QString& fileName, const QByteArray& bytes)
     return true;
   errorBox(this, QString("Cannot save \"%1\".\n%2").arg(fileName, QString::fromLocal8Bit(reason)));
   return false;
+}
+
+void TfrmFMAT::FileOpenInBrowserClick() {
+  StringSink page;
+  if (search)
+    search->reportAs(kFormatHtml, page);
+  openReportInBrowser(this, page.text);
 }
 
 void TfrmFMAT::FilePrintClick() {

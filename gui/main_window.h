@@ -77,6 +77,7 @@ class TfrmFMAT : public QMainWindow {
 
   void CommandLineClick();
   void FileSaveAsClick();
+  void FileOpenInBrowserClick();
   void FilePrintClick();
   void FileExitClick();
   void EditCopyClick();
@@ -163,6 +164,7 @@ class TfrmFMAT : public QMainWindow {
 
   QAction* CommandLine = nullptr;
   QAction* FileSaveAs = nullptr;
+  QAction* FileOpenInBrowser = nullptr;
   QAction* FilePrint = nullptr;
   QAction* FileExit = nullptr;
   QAction* EditCopy = nullptr;

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -192,7 +193,8 @@ TEST_F(ReportPlacesTest, SaveAsJsonAndSarifWriteTheSearchsGroups) {
 // "Files of type" box does (and adds its own extension to a bare name).
 TEST_F(ReportPlacesTest, SaveAsWritesTheFormatTheTypedNameAsksFor) {
   const QString rtf = "Rich Text Files (*.rtf)", txt = "Text Files (*.txt)",
-                json = "JSON Files (*.json)", sarif = "SARIF Files (*.sarif)";
+                json = "JSON Files (*.json)", sarif = "SARIF Files (*.sarif)",
+                html = "HTML Files (*.html)";
   const struct {
     QString filter, name, written, kind;
   } rows[] = {
@@ -200,7 +202,8 @@ TEST_F(ReportPlacesTest, SaveAsWritesTheFormatTheTypedNameAsksFor) {
       {txt, "a.rtf", "a.rtf", "rtf"},       {txt, "b.JSON", "b.JSON", "json"},
       {rtf, "c.sarif", "c.sarif", "sarif"}, {json, "d.out", "d.out", "json"},
       {rtf, "e.out", "e.out", "rtf"},       {txt, "f", "f.txt", "text"},
-      {sarif, "g", "g.sarif", "sarif"},
+      {sarif, "g", "g.sarif", "sarif"},     {rtf, "h.html", "h.html", "html"},
+      {html, "i", "i.html", "html"},        {json, "j.htm", "j.htm", "html"},
   };
   const std::string report = window->reportBytes();
   for (const auto& row : rows) {
@@ -230,6 +233,7 @@ TEST_F(ReportPlacesTest, SaveAsWritesTheFormatTheTypedNameAsksFor) {
     const QJsonObject document = QJsonDocument::fromJson(saved).object();
     const QString kind = saved == QByteArray::fromStdString(report) ? "text"
                          : saved.startsWith("{\\rtf1")              ? "rtf"
+                         : saved.startsWith("<!DOCTYPE html>")      ? "html"
                          : document.contains("runs")                ? "sarif"
                          : document.contains("groups")              ? "json"
                                                                     : "?";
@@ -295,6 +299,28 @@ TEST_F(ReportPlacesTest, DoubleClickOpensANameThatIsNotUtf8ByItsBytes) {
         << visited[0].toEncoded().toStdString();
     EXPECT_TRUE(boxes.empty());
   }
+}
+
+// Open in Browser hands the desktop's browser a page of the last search, written where it stays
+// readable after the command returns.
+TEST_F(ReportPlacesTest, OpenInBrowserWritesTheHtmlReportAndOpensIt) {
+  child<QAction>(window.get(), "FileOpenInBrowser")->trigger();
+  ASSERT_EQ(visited.size(), 1u);
+  EXPECT_TRUE(boxes.empty());
+  const QUrl url = visited[0];
+  ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+  EXPECT_TRUE(url.fileName().endsWith(".html"));
+  QFile page(url.toLocalFile());
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QByteArray html = page.readAll();
+  EXPECT_TRUE(html.startsWith("<!DOCTYPE html>\n"));
+  EXPECT_TRUE(html.contains(QFile::encodeName(tempPath("tree/alpha.cpp"))));
+
+  // A second page does not replace the first, which a browser tab may still show.
+  child<QAction>(window.get(), "FileOpenInBrowser")->trigger();
+  ASSERT_EQ(visited.size(), 2u);
+  EXPECT_NE(visited[1], url);
+  EXPECT_TRUE(QFile::exists(url.toLocalFile()));
 }
 
 }  // namespace

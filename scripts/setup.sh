@@ -9,6 +9,8 @@ packages+=(dpkg-dev file lintian desktop-file-utils appstream bash-completion)
 packages+=(poppler-utils)
 # JSON reports and baselines, --gitignore, the JSON schema check, the SARIF multitool's libicu.
 packages+=(pkg-config libgit2-dev nlohmann-json3-dev python3-jsonschema libicu72)
+# The HTML report's test loads the page in a real headless browser.
+packages+=(chromium)
 # The SARIF multitool comes from npm; a machine whose Node.js brings npm along needs nothing more.
 command -v npm > /dev/null || packages+=(npm)
 

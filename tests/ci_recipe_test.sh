@@ -22,17 +22,23 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The fmat command line of the code block that begins with the comment line given.
+# The fmat command lines of the code block that begins with the comment line given.
 recipe() {
   sed -n "/^$1\$/,/^\`\`\`\$/p" "$readme" | grep -o 'fmat -r .*'
 }
-github=$(recipe '# \.github\/workflows\/duplicates\.yml')
-gitlab=$(recipe '# \.gitlab-ci\.yml')
+# The gate is the line with a threshold; the others write the reports the job publishes.
+github=$(recipe '# \.github\/workflows\/duplicates\.yml' | grep -e '--threshold')
+gitlab=$(recipe '# \.gitlab-ci\.yml' | grep -e '--threshold')
+published=$(
+  recipe '# \.github\/workflows\/duplicates\.yml'
+  recipe '# \.gitlab-ci\.yml'
+)
+published=$(grep -v -e '--threshold' <<< "$published")
 # The commands that accept the duplicates: every line of their paragraph.
 accept=$(sed -n '/^# once, and again whenever duplicates are accepted:$/,/^$/p' "$readme" | grep -v '^#')
 committed=$(sed -n '/^# the CI step$/,/^```$/p' "$readme" | grep -o 'fmat -r .*')
 hook=$(sed -n '/^# \.git\/hooks\/pre-commit$/,/^```$/p' "$readme" | grep -v '^```')
-for name in github gitlab accept committed hook; do
+for name in github gitlab accept committed hook published; do
   [ -n "${!name}" ] || fail "no $name command line found in $readme"
 done
 [ "$failures" -eq 0 ] || exit 1
@@ -92,6 +98,21 @@ rm -r src/c
 for gate in "$github" "$gitlab" "$committed"; do
   expect "copied block" 1 "$gate" "src/a/more.c"
 done
+rm src/a/more.c
+
+# The published reports are written whatever the gate says, each to the file the job uploads.
+{ cat src/a/other.c; block other 2; } > src/a/more.c
+while IFS= read -r line; do
+  file=$(grep -o -e '-o [^ ]*' <<< "$line" | cut -c4-)
+  rm -f "$file"
+  expect "published report" 0 "$line"
+  case $file in
+    *.html) head -c 15 "$file" 2> /dev/null | grep -q '<!DOCTYPE html>' || fail "$line: no page" ;;
+    *.json) grep -q '"path":"src/a/more.c"' "$file" 2> /dev/null || fail "$line: no issue" ;;
+    *) fail "$line: writes no report file" ;;
+  esac
+  rm -f "$file"
+done <<< "$published"
 rm src/a/more.c
 
 # The pre-commit hook lets an unrelated change through and stops a copied block.

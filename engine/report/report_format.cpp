@@ -8,8 +8,11 @@
 #include "config/report_formats.h"
 #include "engine/detect/dup_info.h"
 #include "engine/detect/search_state.h"
+#include "engine/report/codeclimate_report.h"
 #include "engine/report/gcc_report.h"
+#include "engine/report/html_report.h"
 #include "engine/report/json_report.h"
+#include "engine/report/markdown_report.h"
 #include "engine/report/sarif_report.h"
 
 namespace {
@@ -17,8 +20,9 @@ namespace {
 using ReportFormatFactory = std::unique_ptr<ReportFormat> (*)();
 
 // The writer of each row of the table of formats, in the same order.
-const ReportFormatFactory kWriters[] = {makeTextReport, makeJsonReport, makeSarifReport,
-                                        makeGccReport};
+const ReportFormatFactory kWriters[] = {makeTextReport,       makeJsonReport, makeSarifReport,
+                                        makeGccReport,        makeHtmlReport, makeMarkdownReport,
+                                        makeCodeClimateReport};
 
 }  // namespace
 
