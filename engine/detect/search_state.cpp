@@ -90,7 +90,7 @@ void Reporter::addExcluded(const std::string& path, const char* reason, const st
 }
 
 int64_t Reporter::Skipped::total() const {
-  int64_t n = sameName + longLine + binary;
+  int64_t n = sameName + longLine + hugeLine + binary;
   for (const auto& [name, count] : languages)
     n += count;
   for (const auto& [reason, count] : unreadable)

@@ -106,8 +106,11 @@ class Reporter {
     std::map<std::string, int64_t> languages;
     // Excluded as "same name as" an earlier file.
     int64_t sameName = 0;
-    // Not text because a line or token reached the lexer's length limit.
+    // Not text because a line or token reached 3,200 bytes (the six languages of the stored
+    // record).
     int64_t longLine = 0;
+    // A line or token past 1 MiB (the other languages, which read lines that long).
+    int64_t hugeLine = 0;
     // Not text because of a control byte.
     int64_t binary = 0;
     // Could not be opened, by the system's reason.

@@ -48,8 +48,10 @@ TEST(LongLinesTest, ReadWholeBeyondTheSixExcludedPastTheLimitOrForABinaryByte) {
                                       "Excluded file " + t + "nul.js - binary\r\n",
                                       "Excluded file " + t + "wide.c - binary (non-text)\r\n"})
     EXPECT_NE(text.out.find(excluded), std::string::npos) << excluded << "\n" << text.out;
-  EXPECT_EQ(text.err,
-            "fmat: 3 files not searched: 2 with a line over 3,200 bytes, 1 binary (non-text)\n");
+  EXPECT_EQ(
+      text.err,
+      "fmat: 3 files not searched: 1 with a line over 3,200 bytes, 1 with a line over 1 MiB, 1 "
+      "binary (non-text)\n");
 
   const auto json = runFmat({"--languages=all", "-r", "t", "--format=json"}, dir.path());
   ASSERT_EQ(json.status, 0) << json.err;
@@ -69,6 +71,16 @@ TEST(LongLinesTest, ReadWholeBeyondTheSixExcludedPastTheLimitOrForABinaryByte) {
   EXPECT_EQ(places[1]["path"], t + "b.js");
   EXPECT_EQ(places[0]["startLine"], 2);
   EXPECT_EQ(places[0]["endLine"], 10);
+
+  // The text report quotes the long line whole, as one line, so the lines after it keep their
+  // numbers; the review comment cuts it short rather than leave the group out.
+  const auto pair = runFmat({"--languages=all", "-v", "t/a.js", "t/b.js"}, dir.path());
+  EXPECT_NE(pair.out.find("0005 " + minifiedLine(100 * 1024)), std::string::npos);
+  EXPECT_NE(pair.out.find("0009 let t3 = g(3);\n"), std::string::npos) << pair.out.substr(0, 400);
+  const auto markdown =
+      runFmat({"--languages=all", "--format=markdown", "t/a.js", "t/b.js"}, dir.path());
+  EXPECT_NE(markdown.out.find("let t3 = g(3);\n```"), std::string::npos);
+  EXPECT_LT(markdown.out.size(), size_t{8000});
 }
 
 }  // namespace

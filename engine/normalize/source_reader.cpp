@@ -25,7 +25,9 @@ void readSourceFile(const Settings& settings, SearchState& state, ReadAhead* rea
     const char* precise = file.tooLong ? "line too long" : "binary";
     reporter.addExcluded(path, isDesignLanguage(language) ? "binary (non-text)" : precise, {},
                          precise);
-    ++(file.tooLong ? reporter.skipped.longLine : reporter.skipped.binary);
+    ++(!file.tooLong                ? reporter.skipped.binary
+       : isDesignLanguage(language) ? reporter.skipped.longLine
+                                    : reporter.skipped.hugeLine);
     return;
   }
   file.buffer->setFileIndex(fileIndex);

@@ -9,6 +9,7 @@
 #include "engine/detect/search_state.h"
 #include "engine/report/html_report_page.h"
 #include "engine/report/place_link.h"
+#include "engine/report/source_excerpt.h"
 #include "platform/fs.h"
 #include "version.h"
 
@@ -46,9 +47,9 @@ std::string dump(const Json& value) {
 }
 
 // The quoted lines of place p; `bytes` grows by the size of their text.
-Json quoteJson(const std::string& path, const FileStr& p, size_t& bytes) {
+Json quoteJson(const std::string& path, bool wholeLines, const FileStr& p, size_t& bytes) {
   Json lines = Json::array();
-  for (const QuotedLine& q : quotedPlace(path, p, kQuoteKeep)) {
+  for (const QuotedLine& q : quotedPlace(path, p, kQuoteKeep, wholeLines)) {
     // A number stands for the lines left out; the first line's number is the place's.
     if (q.lineNo == 0) {
       lines.push_back(q.skipped);
@@ -109,7 +110,9 @@ class HtmlReport : public ReportFormat {
       place.push_back(link.empty() ? std::string()
                                    : placeLink(link, result().pathOf(p), p.lineNo, endLine));
       if (quoted && i < kQuotedPlaces)
-        place.push_back(quoteJson(result().pathOf(p), p, quotedBytes));
+        place.push_back(quoteJson(result().pathOf(p),
+                                  quotesWholeLines(result().settings, result().pathOf(p)), p,
+                                  quotedBytes));
       list.push_back(std::move(place));
     }
     const Json g = Json::array(

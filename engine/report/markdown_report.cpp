@@ -8,6 +8,7 @@
 #include "engine/detect/dup_info.h"
 #include "engine/detect/search_state.h"
 #include "engine/report/place_link.h"
+#include "engine/report/source_excerpt.h"
 
 namespace {
 
@@ -47,6 +48,19 @@ std::string inlineCode(const std::string& text) {
   const std::string ticks(longestTicks(text) + 1, '`');
   const bool pad = text.starts_with('`') || text.ends_with('`');
   return ticks + (pad ? " " : "") + text + (pad ? " " : "") + ticks;
+}
+
+// A quoted line longer than this is cut (a minified line would fill the comment by itself).
+constexpr size_t kExcerptLineBytes = 400;
+
+// The line, cut after kExcerptLineBytes at the start of a UTF-8 character, with a mark.
+std::string shortened(const std::string& line) {
+  if (line.size() <= kExcerptLineBytes)
+    return line;
+  size_t end = kExcerptLineBytes;
+  while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+    --end;
+  return line.substr(0, end) + " \xE2\x80\xA6";
 }
 
 class MarkdownReport : public ReportFormat {
@@ -123,10 +137,11 @@ class MarkdownReport : public ReportFormat {
       text += "- and " + number(static_cast<int64_t>(places.size() - kListedPlaces)) + " more\n";
     std::string code;
     for (const QuotedLine& q :
-         quotedPlace(result().pathOf(places.front()), places.front(), kExcerptKeep)) {
+         quotedPlace(result().pathOf(places.front()), places.front(), kExcerptKeep,
+                     quotesWholeLines(result().settings, result().pathOf(places.front())))) {
       code += q.lineNo == 0
                   ? "\xE2\x80\xA6 " + number(q.skipped) + " lines not shown \xE2\x80\xA6\n"
-                  : q.text + "\n";
+                  : shortened(q.text) + "\n";
     }
     if (!code.empty()) {
       const std::string fence(std::max<size_t>(3, longestTicks(code) + 1), '`');

@@ -54,8 +54,9 @@ std::string placeLink(const std::string& linkTemplate, const std::string& path, 
   return out;
 }
 
-std::vector<QuotedLine> quotedPlace(const std::string& path, const FileStr& p, int32_t keep) {
-  const std::string text = sourceExcerpt(path, p.filePos, p.lineSpan, keep);
+std::vector<QuotedLine> quotedPlace(const std::string& path, const FileStr& p, int32_t keep,
+                                    bool wholeLines) {
+  const std::string text = sourceExcerpt(path, p.filePos, p.lineSpan, keep, wholeLines);
   std::vector<QuotedLine> lines;
   // Each quoted line is "NNNN " (its position in the place, modulo 10000) and the line; the cut is
   // "...N lines skipped..." on a line of its own.

@@ -31,4 +31,5 @@ struct QuotedLine {
 
 // The source lines of place p, the first and last `keep` of them when a long place has more than
 // 2 * keep + 2 (sourceExcerpt() reads them). Empty when the file can no longer be read.
-std::vector<QuotedLine> quotedPlace(const std::string& path, const FileStr& p, int32_t keep);
+std::vector<QuotedLine> quotedPlace(const std::string& path, const FileStr& p, int32_t keep,
+                                    bool wholeLines);

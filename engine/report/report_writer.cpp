@@ -114,5 +114,6 @@ std::string groupExcerpt(const Settings& cfg, const std::vector<FileDetails>& fi
   if (cfg.reportStyle == kStyleCompiler || cfg.reportLines < 1)
     return std::string();
   const FileStr& l = group.longest;
-  return sourceExcerpt(files[l.fileIndex].path, l.filePos, l.lineSpan, cfg.reportLines);
+  const std::string& path = files[l.fileIndex].path;
+  return sourceExcerpt(path, l.filePos, l.lineSpan, cfg.reportLines, quotesWholeLines(cfg, path));
 }

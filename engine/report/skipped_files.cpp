@@ -54,6 +54,8 @@ std::string skippedFilesLine(const Reporter::Skipped& skipped) {
                     " with the same name as an earlier file (add -d)");
   if (skipped.longLine > 0)
     parts.push_back(withThousands(skipped.longLine) + " with a line over 3,200 bytes");
+  if (skipped.hugeLine > 0)
+    parts.push_back(withThousands(skipped.hugeLine) + " with a line over 1 MiB");
   if (skipped.binary > 0)
     parts.push_back(withThousands(skipped.binary) + " binary (non-text)");
   if (const int64_t n = sum(skipped.unreadable); n > 0) {
@@ -87,6 +89,7 @@ nlohmann::ordered_json skippedFilesJson(const Reporter::Skipped& skipped) {
   out["languages"] = std::move(languages);
   out["sameName"] = skipped.sameName;
   out["longLine"] = skipped.longLine;
+  out["hugeLine"] = skipped.hugeLine;
   out["binary"] = skipped.binary;
   out["unreadable"] = sum(skipped.unreadable);
   out["unreadableReasons"] = std::move(reasons);

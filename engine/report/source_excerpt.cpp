@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "config/languages.h"
+#include "engine/collect/language.h"
+
 namespace {
 
 // Each read takes at most this many bytes minus one; a longer line is quoted in pieces.
@@ -21,7 +24,7 @@ std::string fourDigits(int64_t n) {
 }  // namespace
 
 std::string sourceExcerpt(const std::string& path, int64_t filePos, int32_t lineSpan,
-                          int32_t reportLines) {
+                          int32_t reportLines, bool wholeLines) {
   std::string text;
   if (reportLines <= 0)
     return text;
@@ -35,23 +38,24 @@ std::string sourceExcerpt(const std::string& path, int64_t filePos, int32_t line
   const int64_t a = reportLines;
   // 2a + 2 < L, in 64 bits so that a huge reportLines does not wrap.
   const bool cut = 2 * a + 2 < span;
-  char buf[kReadBuffer];
+  const size_t pieceLimit = wholeLines ? SIZE_MAX : kReadBuffer - 1;
+  std::string line;
   for (int64_t k = 1; k <= span; ++k) {
-    // One read takes bytes up to and including the next line feed, at most kReadBuffer - 1 of
-    // them, or up to the end of the file.
-    size_t len = 0;
+    // One read takes bytes up to and including the next line feed, at most pieceLimit of them, or
+    // up to the end of the file.
+    line.clear();
     int c = 0;
-    while (len < kReadBuffer - 1 && (c = getc_unlocked(f.get())) != EOF) {
-      buf[len++] = static_cast<char>(c);
+    while (line.size() < pieceLimit && (c = getc_unlocked(f.get())) != EOF) {
+      line += static_cast<char>(c);
       if (c == '\n')
         break;
     }
-    if (len == 0)
+    if (line.empty())
       break;
     if (!cut || k <= a || k > span - a) {
       text += fourDigits(k);
       text += ' ';
-      text.append(buf, len);
+      text += line;
     }
     if (cut && k == a) {
       const int64_t skipped = span - 2 * a;
@@ -60,4 +64,9 @@ std::string sourceExcerpt(const std::string& path, int64_t filePos, int32_t line
     }
   }
   return text;
+}
+
+bool quotesWholeLines(const Settings& settings, const std::string& path) {
+  const uint8_t language = readingLanguage(settings, path);
+  return language != kLangNone && !isDesignLanguage(language);
 }
