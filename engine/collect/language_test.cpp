@@ -293,8 +293,8 @@ TEST_F(LanguageExamine, UnsearchedLanguageOfANameOrMapIsCounted) {
   settings.extensionMap = {{"TPL", languageByName("python")}};
   const std::string dir = makeFile("src", "Makefile");
   makeFile("src", "page.tpl");
-  examineFile(settings, dir, "Makefile");
-  examineFile(settings, dir, "page.tpl");
+  examine(dir, "Makefile");
+  examine(dir, "page.tpl");
   EXPECT_EQ(searchState.reporter.excludedCount, 2);
   EXPECT_EQ(searchState.reporter.skipped.languages,
             (std::map<std::string, int64_t>{{"make", 1}, {"python", 1}}));
