@@ -173,7 +173,8 @@ std::optional<std::string> handleMessage(const std::string& body, const Handlers
   if (!method->is_string())
     return errorResponse(id, kInvalidRequest, "Invalid Request: method is not a string");
   nlohmann::json params = nlohmann::json::object();
-  if (const auto p = message.find("params"); p != message.end()) {
+  // Some clients send "params": null with exit and shutdown; it means none.
+  if (const auto p = message.find("params"); p != message.end() && !p->is_null()) {
     if (!p->is_object() && !p->is_array())
       return errorResponse(id, kInvalidRequest, "Invalid Request: params is not structured");
     params = *p;

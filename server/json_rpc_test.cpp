@@ -68,10 +68,10 @@ TEST(JsonRpc, ReaderSplitsFramesHoweverTheBytesArrive) {
 
 TEST(JsonRpc, EndlessHeaderIsDropped) {
   const std::string junk(jsonrpc::MessageReader::kMaxHeader + 10, 'x');
-  EXPECT_EQ(
-      readAll(jsonrpc::Framing::kContentLength, junk + "\r\n\r\nContent-Length: 2\r\n\r\n{}", junk.size()),
-      std::vector<std::string>(
-          {"!header longer than 8192 bytes", "!header line without a colon", "{}"}));
+  EXPECT_EQ(readAll(jsonrpc::Framing::kContentLength, junk + "\r\n\r\nContent-Length: 2\r\n\r\n{}",
+                    junk.size()),
+            std::vector<std::string>(
+                {"!header longer than 8192 bytes", "!header line without a colon", "{}"}));
 }
 
 TEST(JsonRpc, MessagesAreCheckedBeforeHandlersSeeThem) {

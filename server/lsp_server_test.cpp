@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "server/rpc_test_client.h"
@@ -182,6 +183,29 @@ TEST(LspServer, FileUrisRoundTrip) {
   EXPECT_EQ(pathOfFileUri("file://other/tmp/x.cpp"), "");
   EXPECT_EQ(pathOfFileUri("untitled:1"), "");
   EXPECT_EQ(pathOfFileUri("file:///tmp/a/../../etc/passwd"), "/etc/passwd");
+}
+
+}  // namespace
+
+namespace {
+
+// A real editor as the client: headless Neovim starts the server on its workspace, opens a file
+// and reports the diagnostics it shows.
+TEST(LspServer, NeovimShowsTheDiagnostics) {
+  if (std::system("command -v nvim > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "nvim is not installed (Debian package neovim); the editor test is skipped";
+  TempDir tree;
+  const std::string a = tree.write("a.cpp", "#include <x>\n\n" + kShared);
+  tree.write("b.cpp", kShared);
+  const std::string command = "cd '" + tree.path() + "' && FMAT_BIN='" FMAT_BINARY "' FMAT_ROOT='" +
+                              tree.path() + "' FMAT_FILE='" + a + "' FMAT_OUT='" + tree.path() +
+                              "diagnostics.txt' HOME='" + tree.path() +
+                              "' nvim --headless -u NONE -i NONE -n -c 'luafile " FMAT_SOURCE_DIR
+                              "/server/testdata/nvim_diagnostics.lua' > /dev/null 2>&1 < /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  // Neovim's last line is the range's end line, the start of the line after the copy.
+  EXPECT_EQ(tree.read("diagnostics.txt"),
+            "2-12 fragmatch 3 10 lines duplicated in 1 other place\n");
 }
 
 }  // namespace

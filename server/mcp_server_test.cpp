@@ -56,18 +56,19 @@ TEST(McpServer, ListsAndCallsItsToolsAndRefusesOutsidePaths) {
 
   // The snippet, indented differently, is found in both files with their lines.
   std::string snippet = kShared;
-  for (size_t at = snippet.find("    "); at != std::string::npos; at = snippet.find("    ", at + 1))
-    snippet.insert(at, " ");
+  for (size_t at = snippet.find("\n "); at != std::string::npos; at = snippet.find("\n ", at + 2))
+    snippet.insert(at + 1, " ");
   json found = call(client, "check_snippet", {{"text", snippet}, {"language", "python"}});
   EXPECT_FALSE(found["isError"]);
   const json matches = found["structuredContent"]["matches"];
   ASSERT_EQ(matches.size(), 1u) << found.dump();
   EXPECT_EQ(matches[0]["snippetStartLine"], 1);
   ASSERT_EQ(matches[0]["places"].size(), 2u);
-  EXPECT_EQ(matches[0]["places"][0]["path"], a);
-  EXPECT_EQ(matches[0]["places"][0]["startLine"], 3);
+  EXPECT_EQ(matches[0]["places"][0]["path"], b);
+  EXPECT_EQ(matches[0]["places"][0]["startLine"], 1);
   EXPECT_EQ(matches[0]["places"][0]["lines"], kShared);
-  EXPECT_EQ(matches[0]["places"][1]["path"], b);
+  EXPECT_EQ(matches[0]["places"][1]["path"], a);
+  EXPECT_EQ(matches[0]["places"][1]["startLine"], 3);
   EXPECT_EQ(json::parse(found["content"][0]["text"].get<std::string>()),
             found["structuredContent"]);
 
@@ -81,8 +82,9 @@ TEST(McpServer, ListsAndCallsItsToolsAndRefusesOutsidePaths) {
     const json groups =
         call(client, "file_duplicates", {{"path", path}})["structuredContent"]["groups"];
     ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(groups[0]["places"][0], json({{"path", a}, {"startLine", 3}, {"endLine", 10}}));
-    EXPECT_EQ(groups[0]["places"][1], json({{"path", b}, {"startLine", 1}, {"endLine", 8}}));
+    // In the search's order: a folder's subfolders before its files.
+    EXPECT_EQ(groups[0]["places"][0], json({{"path", b}, {"startLine", 1}, {"endLine", 8}}));
+    EXPECT_EQ(groups[0]["places"][1], json({{"path", a}, {"startLine", 3}, {"endLine", 10}}));
   }
 
   const json summary = call(client, "summary", json::object())["structuredContent"];
