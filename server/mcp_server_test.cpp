@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -114,6 +115,41 @@ TEST(McpServer, ListsAndCallsItsToolsAndRefusesOutsidePaths) {
   EXPECT_EQ(client.receive([](const json& m) { return m.contains("error"); })["error"]["code"],
             -32700);
   EXPECT_EQ(client.finish(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The official TypeScript SDK's client (npm @modelcontextprotocol/sdk) as the agent, with its own
+// checks of the protocol and of each answer against the tools' declared schemas.
+TEST(McpServer, TheSdkClientListsAndCallsTheTools) {
+  const char* sdk = std::getenv("FMAT_MCP_SDK");
+  if (sdk == nullptr || std::system("command -v node > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "FMAT_MCP_SDK (a node_modules folder holding @modelcontextprotocol/sdk) is "
+                    "not set, or node is missing";
+  TempDir tree;
+  const std::string shared =
+      "int total(const int* v, int n) {\n  int sum = 0;\n  for (int i = 0; i < n; ++i) {\n"
+      "    if (v[i] > 0)\n      sum += v[i] * 3;\n    else\n      sum -= v[i] / 2;\n  }\n"
+      "  return sum + n;\n}\n";
+  tree.write("a.cpp", shared);
+  tree.write("b.cpp", "// b\n" + shared);
+  // The client's files lie outside the workspace, which would search them.
+  TempDir scratch;
+  scratch.write("snippet", shared);
+  const std::string command = "cd '" + scratch.path() +
+                              "' && FMAT_SNIPPET=\"$(cat snippet)\" node '" FMAT_SOURCE_DIR
+                              "/server/testdata/mcp_sdk_client.mjs' '" FMAT_BINARY "' '" +
+                              tree.path() + "' > out.json 2> err.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << scratch.read("err.txt");
+  const json out = json::parse(scratch.read("out.json"));
+  EXPECT_EQ(out["tools"], json({"check_snippet", "file_duplicates", "summary"}));
+  EXPECT_EQ(out["server"], "fragmatch");
+  EXPECT_EQ(out["snippetMatches"], 1);
+  EXPECT_EQ(out["fileGroups"], 1);
+  EXPECT_EQ(out["outsideIsError"], true);
+  EXPECT_EQ(out["groups"], 1);
 }
 
 }  // namespace
