@@ -80,7 +80,11 @@ Workspace::Workspace(const Settings& settings, const std::vector<std::string>& r
     if (std::find(roots_.begin(), roots_.end(), full) == roots_.end())
       roots_.push_back(full);
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / "fmat-server-XXXXXX").string();
+  // Without a scratch folder every search fails with its message, rather than the server.
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  std::string pattern =
+      ((ec ? std::filesystem::path("/tmp") : temp) / "fmat-server-XXXXXX").string();
   if (mkdtemp(pattern.data()) != nullptr)
     scratchDir_ = pattern + "/";
 }
