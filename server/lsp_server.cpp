@@ -75,6 +75,17 @@ class LspServer {
     // Before initialize, and after shutdown, notifications other than exit are dropped.
     if (!workspace_ || shutdownReceived_)
       return;
+    // Files changed by other programs (a checkout, a generator) change the copies too; a client
+    // watches them only when asked.
+    if (method == "initialized" && watchFiles_) {
+      connection_.sendRequest(
+          "client/registerCapability",
+          {{"registrations",
+            {{{"id", "fragmatch-watched-files"},
+              {"method", "workspace/didChangeWatchedFiles"},
+              {"registerOptions", {{"watchers", {{{"globPattern", "**/*"}}}}}}}}}});
+      return;
+    }
     if (method == "textDocument/didOpen") {
       const json& doc = params.at("textDocument");
       const std::string path = documentPath(doc);
@@ -111,9 +122,14 @@ class LspServer {
         const std::string path = pathOfFileUri(change.at("uri").get<std::string>());
         if (path.empty() || !workspace_->contains(path))
           continue;
-        // 3 is Deleted; an open file keeps its buffer whatever happens on disk.
-        if (change.at("type").get<int>() == 3 && !open_.contains(path))
+        // An open file keeps its buffer whatever happens on disk. 3 is Deleted; Created and
+        // Changed make the disk's bytes count anew.
+        if (open_.contains(path))
+          continue;
+        if (change.at("type").get<int>() == 3)
           workspace_->remove(path);
+        else
+          workspace_->revert(path);
       }
       publishAll();
     }
@@ -139,6 +155,11 @@ class LspServer {
     if (roots.empty())
       roots.push_back(".");
     workspace_ = std::make_unique<Workspace>(settings_, roots);
+    const json* capabilities = params.contains("capabilities") ? &params["capabilities"] : nullptr;
+    watchFiles_ =
+        capabilities != nullptr && capabilities->is_object() &&
+        capabilities->value(
+            json::json_pointer("/workspace/didChangeWatchedFiles/dynamicRegistration"), false);
     // The first search runs now, so that the first file opened is answered at once.
     WorkspaceSummary summary;
     std::string error;
@@ -267,6 +288,8 @@ class LspServer {
   std::set<std::string> published_;
   bool shutdownReceived_ = false;
   bool exitReceived_ = false;
+  // The client can watch files for the server when asked after initialize.
+  bool watchFiles_ = false;
 };
 
 }  // namespace

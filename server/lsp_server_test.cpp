@@ -35,8 +35,16 @@ json range(int first, int last) {
 json initialize(RpcTestClient& client, const std::string& root) {
   const json answer = client.request(
       "initialize",
-      {{"processId", nullptr}, {"rootUri", fileUriOf(root)}, {"capabilities", json::object()}});
+      {{"processId", nullptr},
+       {"rootUri", fileUriOf(root)},
+       {"capabilities",
+        {{"workspace", {{"didChangeWatchedFiles", {{"dynamicRegistration", true}}}}}}}});
   client.notify("initialized", json::object());
+  // The server asks the client to watch the workspace's files.
+  const json watch = client.receive(
+      [](const json& m) { return m.value("method", "") == "client/registerCapability"; });
+  EXPECT_EQ(watch["params"]["registrations"][0]["method"], "workspace/didChangeWatchedFiles");
+  client.send({{"jsonrpc", "2.0"}, {"id", watch["id"]}, {"result", nullptr}});
   return answer;
 }
 
@@ -103,6 +111,14 @@ TEST(LspServer, MarksCopiesFollowsEditsAndEndsCleanly) {
   diagnostics = client.diagnostics(fileUriOf(a));
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(diagnostics[0]["range"], range(5, 15));
+
+  // A file that another program writes is seen once the client tells of it.
+  const std::string c = tree.write("c.cpp", kShared);
+  client.notify("workspace/didChangeWatchedFiles",
+                {{"changes", {{{"uri", fileUriOf(c)}, {"type", 1}}}}});
+  diagnostics = client.diagnostics(fileUriOf(a));
+  ASSERT_EQ(diagnostics.size(), 1u);
+  EXPECT_EQ(diagnostics[0]["message"], "10 lines duplicated in 2 other places");
 
   // Closing the file clears its marks; the disk's text counts again.
   client.notify("textDocument/didClose", {{"textDocument", {{"uri", fileUriOf(a)}}}});
