@@ -402,6 +402,11 @@ bool applyLink(Settings& s, const std::string& value) {
   return !value.empty();
 }
 
+bool setServer(uint8_t server, Settings& s, const std::string& value) {
+  s.server = server;
+  return value.empty();
+}
+
 bool noValue(Settings&, const std::string& value) {
   return value.empty();
 }
@@ -436,6 +441,12 @@ const LongOption kLongOptions[] = {
      "Report only groups on lines changed since git revision REV"},
     {"link", "TEMPLATE", "an address with {path}, {line} or {endLine}", applyLink,
      "Link places in HTML and Markdown to TEMPLATE ({path}, {line}, {endLine})"},
+    {"lsp", nullptr, "no value",
+     [](Settings& s, const std::string& v) { return setServer(kServerLsp, s, v); },
+     "Serve duplicates to an editor (language server on stdin/stdout)"},
+    {"mcp", nullptr, "no value",
+     [](Settings& s, const std::string& v) { return setServer(kServerMcp, s, v); },
+     "Serve duplicates to a coding agent (MCP server on stdin/stdout)"},
 };
 
 // Applies the long option `name` with its value, if it has one. Returns 0 when it was applied,
@@ -683,7 +694,7 @@ int32_t parse(Settings& s, Input& in, bool pathsOnly) {
         return result;
     }
   } while (in.nextToken());
-  if (s.searchPaths.empty())
+  if (s.searchPaths.empty() && s.server == kServerNone)
     return reportParseError(s, kParseNoSearchPaths, "No search paths specified");
   return 0;
 }
@@ -747,7 +758,10 @@ int32_t parseSettingsLine(Settings& s, const std::string& line) {
   const std::string name = option.substr(0, equals);
   const bool hasValue = equals != std::string::npos;
   const std::string value = hasValue ? option.substr(equals + 1) : std::string();
-  if (name == "config" || name == "help" || name == "version" || name == "list-languages") {
+  // A server taken from a file would turn every later search of the team into a session that
+  // waits for a client.
+  if (name == "config" || name == "help" || name == "version" || name == "list-languages" ||
+      name == "lsp" || name == "mcp") {
     errorDetail = "--" + name + " is not read from a file";
     return kParseUnknownOption;
   }

@@ -141,6 +141,16 @@ TEST(CommandLineTest, Table) {
       {"blanks only", "   ", false, kParseEmptyCommandLine, {}, nullptr},
       {"empty", "", true, kParseEmptyCommandLine, {}, nullptr},
       {"no path", "-r", false, kParseNoSearchPaths, {}, nullptr},
+      {"a server needs no path",
+       "-r --lsp -12",
+       false,
+       0,
+       {},
+       [](const Settings& s) {
+         EXPECT_EQ(s.server, kServerLsp);
+         EXPECT_EQ(s.matchLines, 12);
+       }},
+      {"server with a value", "--mcp=x", false, kParseUnknownOption, {}, nullptr},
       {"lone dash", "- x", false, 0, {"x"}, nullptr},
       {"slash is a path", "/usr/src", false, 0, {"/usr/src"}, nullptr},
       {"bytes above 127", "caf\xe9/x", false, 0, {"caf\xe9/x"}, nullptr},

@@ -29,6 +29,13 @@ enum : uint8_t {
   kLanguagesListed = 2,
 };
 
+// What the console runs instead of one search (Settings::server).
+enum : uint8_t {
+  kServerNone = 0,
+  kServerLsp = 1,  // a language server for editors
+  kServerMcp = 2,  // a Model Context Protocol server for coding agents
+};
+
 // Report style codes.
 enum : uint8_t {
   kStyleCompiler = 0,
@@ -124,6 +131,10 @@ struct Settings {
   // The address the people's reports link each place to, with {path}, {line} and {endLine}
   // replaced; empty means a link to the file itself.
   std::string linkTemplate;
+  // --lsp or --mcp: serve the search paths (or the editor's workspace) over standard input and
+  // output until the client ends the session, rather than search once (kServer...). A server
+  // needs no search path: the client names its workspace, or the current folder is searched.
+  uint8_t server = kServerNone;
 
   // Every field back to its default, strings and list emptied.
   void reset() { *this = Settings(); }

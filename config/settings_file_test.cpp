@@ -33,6 +33,7 @@ TEST(SettingsFileTest, LinesCommentsAndErrors) {
       {"short option", "-r\n", "1: short option \"-r\" (only long options are read from a file)"},
       {"no nesting", "config=other.conf\n", "1: --config is not read from a file"},
       {"no requests", "--help\n", "1: --help is not read from a file"},
+      {"no server", "# a team's file\nmcp\n", "2: --mcp is not read from a file"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -22,6 +22,8 @@
 #include "engine/report/skipped_files.h"
 #include "platform/fs.h"
 #include "platform/terminal.h"
+#include "server/lsp_server.h"
+#include "server/mcp_server.h"
 
 namespace {
 
@@ -124,6 +126,10 @@ int run(const std::vector<std::string>& arguments, bool outputClosed, bool& inRe
   if (!settingsFile.empty())
     applySettingsFileOrExit(settings, settingsFile);
   parseArguments(settings, arguments);
+  // A server's standard output is its client's, so nothing else may be written there.
+  if (settings.server != kServerNone)
+    return settings.server == kServerLsp ? runLspServer(settings, 0, 1)
+                                         : runMcpServer(settings, 0, 1);
   // A fatal message inside a JSON or SARIF document would break it; standard error has it.
   const bool document = reportFormatInfo(settings.reportFormat).document;
   inReport = !document;

@@ -45,7 +45,7 @@ void checkResult(const Settings& settings, int32_t result) {
     FUZZ_CHECK(result <= kParseListLanguages && result >= kParseUnknownOption);
   } else {
     FUZZ_CHECK(result == 0);
-    FUZZ_CHECK(!settings.searchPaths.empty());
+    FUZZ_CHECK(!settings.searchPaths.empty() || settings.server != kServerNone);
   }
 }
 

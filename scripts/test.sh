@@ -20,6 +20,12 @@ if [ ! -x "$multitool" ]; then
   chmod u+x "$multitool"
 fi
 export FMAT_SARIF_MULTITOOL=$multitool
+# The MCP server's test drives it with the official TypeScript SDK's client, fetched the same way.
+mcp_sdk_dir=${XDG_CACHE_HOME:-$HOME/.cache}/fragmatch/mcp-sdk-1.32.2
+if [ ! -d "$mcp_sdk_dir/node_modules/@modelcontextprotocol/sdk" ]; then
+  npm install --prefix "$mcp_sdk_dir" --no-audit --no-fund @modelcontextprotocol/sdk@1.32.2 > /dev/null
+fi
+export FMAT_MCP_SDK=$mcp_sdk_dir/node_modules
 
 started=$SECONDS
 jobs=$(nproc 2>/dev/null || echo 2)
