@@ -11,6 +11,8 @@ packages+=(poppler-utils)
 packages+=(pkg-config libgit2-dev nlohmann-json3-dev python3-jsonschema libicu72)
 # The HTML report's test loads the page in a real headless browser.
 packages+=(chromium)
+# The language server's test drives fmat --lsp from a real editor.
+packages+=(neovim)
 # The SARIF multitool comes from npm; a machine whose Node.js brings npm along needs nothing more.
 command -v npm > /dev/null || packages+=(npm)
 

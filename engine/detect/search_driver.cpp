@@ -299,9 +299,9 @@ Status Search::failure(const char* message) {
   return Status::failed(message);
 }
 
-Status Search::collect() {
+Status Search::guarded(Status (Search::*phase)()) {
   try {
-    return collectPhase();
+    return (this->*phase)();
   } catch (const FatalError& e) {
     run_.reset();
     return Status::fatal(e.what(), e.reason());
@@ -314,21 +314,14 @@ Status Search::collect() {
   }
 }
 
+Status Search::collect() {
+  return guarded(&Search::collectPhase);
+}
+
 Status Search::report() {
   if (!run_ || !run_->collected)
     return Status::failed("No search result to report.");
-  try {
-    return reportPhase();
-  } catch (const FatalError& e) {
-    run_.reset();
-    return Status::fatal(e.what(), e.reason());
-  } catch (const std::bad_alloc&) {
-    return failure(
-        "No enough memory to finish this search.\r\n"
-        "Close some applications or increase page file size and try again.");
-  } catch (...) {
-    return failure("File access denied. Search cancelled.");
-  }
+  return guarded(&Search::reportPhase);
 }
 
 Status Search::run() {

@@ -64,6 +64,8 @@ class Search {
   Status reportPhase();
   // Turns what a phase threw into its Status, leaving the search with nothing to report.
   Status failure(const char* message);
+  // Runs a phase, turning what it throws into its Status.
+  Status guarded(Status (Search::*phase)());
   int64_t dropGroups(const std::function<bool(const DupInfo&)>& drop);
   int64_t applyBaseline(const Baseline& baseline);
   void buildCopyGroups();
