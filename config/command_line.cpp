@@ -402,6 +402,16 @@ bool applyLink(Settings& s, const std::string& value) {
   return !value.empty();
 }
 
+// A whole number from 0 to `most`, digits only.
+bool applyCount(int32_t Settings::*field, int32_t most, Settings& s, const std::string& value) {
+  int32_t n = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 0 || n > most)
+    return false;
+  s.*field = n;
+  return true;
+}
+
 bool setServer(uint8_t server, Settings& s, const std::string& value) {
   s.server = server;
   return value.empty();
@@ -441,6 +451,23 @@ const LongOption kLongOptions[] = {
      "Report only groups on lines changed since git revision REV"},
     {"link", "TEMPLATE", "an address with {path}, {line} or {endLine}", applyLink,
      "Link places in HTML and Markdown to TEMPLATE ({path}, {line}, {endLine})"},
+    {"ignore-identifiers", nullptr, "no value",
+     [](Settings& s, const std::string& v) { return setFlag(&Settings::ignoreIdentifiers, s, v); },
+     "Read every name that is not a keyword as one (finds renamed copies)"},
+    {"ignore-literals", nullptr, "no value",
+     [](Settings& s, const std::string& v) { return setFlag(&Settings::ignoreLiterals, s, v); },
+     "Read every number and character literal as one"},
+    {"ignore-imports", nullptr, "no value",
+     [](Settings& s, const std::string& v) { return setFlag(&Settings::ignoreImports, s, v); },
+     "Leave import lines (#include, import, using, ...) out of every match"},
+    {"max-gap", "N", "a whole number from 0 to 10",
+     [](Settings& s, const std::string& v) { return applyCount(&Settings::maxGap, 10, s, v); },
+     "Join matches of the same places across gaps of up to N lines (near-miss)"},
+    {"min-tokens", "T", "a whole number from 0 to 1000000",
+     [](Settings& s, const std::string& v) {
+       return applyCount(&Settings::minTokens, 1000000, s, v);
+     },
+     "Leave out groups whose text holds fewer than T tokens"},
     {"lsp", nullptr, "no value",
      [](Settings& s, const std::string& v) { return setServer(kServerLsp, s, v); },
      "Serve duplicates to an editor (language server on stdin/stdout)"},

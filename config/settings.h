@@ -131,6 +131,18 @@ struct Settings {
   // The address the people's reports link each place to, with {path}, {line} and {endLine}
   // replaced; empty means a link to the file itself.
   std::string linkTemplate;
+  // Detection modes. --ignore-identifiers: every word that is not a keyword of its language reads
+  // as one placeholder, so a copy with renamed variables still matches. --ignore-literals: numbers
+  // and character literals read as a placeholder too. A group found only through them is renamed.
+  uint8_t ignoreIdentifiers = 0;
+  uint8_t ignoreLiterals = 0;
+  // --ignore-imports: import-like lines (#include, import, using, ...) enter no window.
+  uint8_t ignoreImports = 0;
+  // --max-gap: matches between the same places separated by at most this many normalized lines
+  // on every side join into one near-miss group; 0 joins nothing.
+  int32_t maxGap = 0;
+  // --min-tokens: groups whose text holds fewer tokens than this are left out; 0 keeps every one.
+  int32_t minTokens = 0;
   // --lsp or --mcp: serve the search paths (or the editor's workspace) over standard input and
   // output until the client ends the session, rather than search once (kServer...). A server
   // needs no search path: the client names its workspace, or the current folder is searched.

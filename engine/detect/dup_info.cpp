@@ -22,7 +22,8 @@ DupInfo::DupInfo(const DupInfo& other)
       places(other.places),
       fragments(other.fragments),
       kind(other.kind),
-      normalizedLines(other.normalizedLines) {
+      normalizedLines(other.normalizedLines),
+      differingLines(other.differingLines) {
   // The index is a cache of places: a copy rebuilds it when it needs one.
 }
 
@@ -35,6 +36,7 @@ DupInfo& DupInfo::operator=(const DupInfo& other) {
     fragments = other.fragments;
     kind = other.kind;
     normalizedLines = other.normalizedLines;
+    differingLines = other.differingLines;
     nearIndex.reset();
   }
   return *this;

@@ -10,8 +10,10 @@
 
 // What makes the places of a group alike.
 enum : uint8_t {
-  kGroupExact = 0,  // equal runs of normalized lines
-  kGroupCopy = 1,   // whole files with equal normalized content, one place per file
+  kGroupExact = 0,     // equal runs of normalized lines
+  kGroupCopy = 1,      // whole files with equal normalized content, one place per file
+  kGroupRenamed = 2,   // equal only with names or literals read as placeholders
+  kGroupNearMiss = 3,  // matches of the same places joined across gaps of a few lines
 };
 
 struct DupInfo {
@@ -32,6 +34,9 @@ struct DupInfo {
   uint8_t kind = kGroupExact;
   // Copies only: the files' normalized (counted) lines.
   int32_t normalizedLines = 0;
+  // Renamed and near-miss groups only: for each place (same index as `places`), the source line
+  // numbers within it whose text differs from the matching lines of the other places, ascending.
+  std::vector<std::vector<int32_t>> differingLines;
 
   DupInfo() = default;
   DupInfo(const DupInfo& other);

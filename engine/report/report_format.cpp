@@ -57,7 +57,16 @@ std::string groupKeyText(const DupInfo& group) {
 }
 
 const char* groupKindName(const DupInfo& group) {
-  return group.kind == kGroupCopy ? "copy" : "exact";
+  switch (group.kind) {
+    case kGroupCopy:
+      return "copy";
+    case kGroupRenamed:
+      return "renamed";
+    case kGroupNearMiss:
+      return "near-miss";
+    default:
+      return "exact";
+  }
 }
 
 int32_t groupLines(const DupInfo& group) {
