@@ -11,24 +11,22 @@
 
 namespace {
 
-ParseErrorHook errorHook = nullptr;
-std::string errorDetail;
-
-// Hands an error (or a request such as help) to the hook, after setting the detail line the hook
-// may show.
-int32_t callHook(Settings& settings, int32_t code, const char* message, std::string detail) {
-  errorDetail = std::move(detail);
-  return errorHook ? errorHook(settings, code, message) : code;
+// Hands an error (or a request such as help) to the parse's hook, after setting the detail line
+// the hook may show.
+int32_t callHook(Settings& settings, ParseErrors& errors, int32_t code, const char* message,
+                 std::string detail) {
+  errors.detail = std::move(detail);
+  return errors.hook ? errors.hook(settings, code, message, errors.detail) : code;
 }
 
 // Hands an error to the hook. `text` is what the user typed that caused it (shown in quotes in
 // the detail line), or null when there is nothing to point at.
-int32_t reportParseError(Settings& settings, int32_t code, const char* message,
+int32_t reportParseError(Settings& settings, ParseErrors& errors, int32_t code, const char* message,
                          const std::string* text = nullptr) {
   std::string detail = message;
   if (text != nullptr)
     detail += " \"" + *text + "\"";
-  return callHook(settings, code, message, std::move(detail));
+  return callHook(settings, errors, code, message, std::move(detail));
 }
 
 bool isBlank(unsigned char c) {
@@ -509,11 +507,11 @@ const char* requestMessage(int32_t code) {
 
 // Reads the long option at the cursor. Returns false when the parse must stop, with the hook's
 // result in `result`.
-bool parseLongOption(Settings& s, Input& in, int32_t& result) {
+bool parseLongOption(Settings& s, Input& in, ParseErrors& errors, int32_t& result) {
   std::string name, value, typed;
   bool hasValue = false;
   if (in.readLongOption(name, hasValue, value, typed) == Input::Read::kUnclosed) {
-    result = reportParseError(s, kParseUnknownOption, "Unknown option", &typed);
+    result = reportParseError(s, errors, kParseUnknownOption, "Unknown option", &typed);
     return false;
   }
   std::string detail;
@@ -522,11 +520,11 @@ bool parseLongOption(Settings& s, Input& in, int32_t& result) {
     return true;
   typed = "--" + name;
   if (code == kParseUnknownOption && detail.empty())
-    result = reportParseError(s, code, "Unknown option", &typed);
+    result = reportParseError(s, errors, code, "Unknown option", &typed);
   else if (code == kParseUnknownOption)
-    result = callHook(s, code, "Unknown option", std::move(detail));
+    result = callHook(s, errors, code, "Unknown option", std::move(detail));
   else
-    result = callHook(s, code, requestMessage(code), "");
+    result = callHook(s, errors, code, requestMessage(code), "");
   return false;
 }
 
@@ -649,16 +647,16 @@ const ShortOption* findShortOption(unsigned char c) {
 // Parses the option group at the cursor, just past its '-': each byte up to the end of the group
 // is an option, and an option that takes a value goes on right after it. Returns false when the
 // parse must stop, with the hook's result in `result`.
-bool parseOptionGroup(Settings& s, Input& in, int32_t& result) {
+bool parseOptionGroup(Settings& s, Input& in, ParseErrors& errors, int32_t& result) {
   for (unsigned char c = in.peek(); c != 0; c = in.peek()) {
     const ShortOption* option = findShortOption(c);
     if (option == nullptr) {
       const std::string typed = std::string("-") + static_cast<char>(c);
-      result = reportParseError(s, kParseUnknownOption, "Unknown option", &typed);
+      result = reportParseError(s, errors, kParseUnknownOption, "Unknown option", &typed);
       return false;
     }
     if (option->apply == nullptr) {
-      result = callHook(s, kParseHelp, "Help requested", "");
+      result = callHook(s, errors, kParseHelp, "Help requested", "");
       return false;
     }
     std::string value, typed;
@@ -683,7 +681,7 @@ bool parseOptionGroup(Settings& s, Input& in, int32_t& result) {
         break;
     }
     if (read != Input::Read::kRead || !option->apply(s, value)) {
-      result = reportParseError(s, option->errorCode, option->errorMessage,
+      result = reportParseError(s, errors, option->errorCode, option->errorMessage,
                                 typed.empty() ? nullptr : &typed);
       return false;
     }
@@ -692,11 +690,11 @@ bool parseOptionGroup(Settings& s, Input& in, int32_t& result) {
 }
 
 // The parser's loop, for both forms of input.
-int32_t parse(Settings& s, Input& in, bool pathsOnly) {
-  errorDetail.clear();
+int32_t parse(Settings& s, Input& in, bool pathsOnly, ParseErrors& errors) {
+  errors.detail.clear();
   s.searchPaths.clear();
   if (!in.nextToken())
-    return reportParseError(s, kParseEmptyCommandLine, "Empty command line");
+    return reportParseError(s, errors, kParseEmptyCommandLine, "Empty command line");
 
   bool optionsEnded = false;
   do {
@@ -710,19 +708,19 @@ int32_t parse(Settings& s, Input& in, bool pathsOnly) {
     } else if (kind == Input::Kind::kPath) {
       std::string path, typed;
       if (in.readToken(path, typed) != Input::Read::kRead)
-        return reportParseError(s, kParseBadSearchPath, "Invalid search path", &typed);
+        return reportParseError(s, errors, kParseBadSearchPath, "Invalid search path", &typed);
       s.searchPaths.push_back(path);
     } else if (kind == Input::Kind::kLongOption) {
-      if (!parseLongOption(s, in, result))
+      if (!parseLongOption(s, in, errors, result))
         return result;
     } else {
       in.advance();  // the '-'
-      if (!parseOptionGroup(s, in, result))
+      if (!parseOptionGroup(s, in, errors, result))
         return result;
     }
   } while (in.nextToken());
   if (s.searchPaths.empty() && s.server == kServerNone)
-    return reportParseError(s, kParseNoSearchPaths, "No search paths specified");
+    return reportParseError(s, errors, kParseNoSearchPaths, "No search paths specified");
   return 0;
 }
 
@@ -754,14 +752,6 @@ const char kUsageText[] =
     "  -u          Compiler-like report (Visual Studio format)\r\n"
     "  -k[digits]  Number of source code lines to report\r\n";
 
-void setParseErrorHook(ParseErrorHook hook) {
-  errorHook = hook;
-}
-
-const std::string& parseErrorDetail() {
-  return errorDetail;
-}
-
 std::string longOptionsHelp() {
   std::string text = "\r\nLong options:\r\n";
   for (const LongOption& option : kLongOptions) {
@@ -774,10 +764,10 @@ std::string longOptionsHelp() {
   return text;
 }
 
-int32_t parseSettingsLine(Settings& s, const std::string& line) {
-  errorDetail.clear();
+int32_t parseSettingsLine(Settings& s, const std::string& line, std::string& detail) {
+  detail.clear();
   if (line.starts_with("-") && !line.starts_with("--")) {
-    errorDetail = "short option \"" + line + "\" (only long options are read from a file)";
+    detail = "short option \"" + line + "\" (only long options are read from a file)";
     return kParseUnknownOption;
   }
   const std::string option = line.starts_with("--") ? line.substr(2) : line;
@@ -789,21 +779,24 @@ int32_t parseSettingsLine(Settings& s, const std::string& line) {
   // waits for a client.
   if (name == "config" || name == "help" || name == "version" || name == "list-languages" ||
       name == "lsp" || name == "mcp") {
-    errorDetail = "--" + name + " is not read from a file";
+    detail = "--" + name + " is not read from a file";
     return kParseUnknownOption;
   }
-  const int32_t code = applyLongOption(s, name, hasValue, value, errorDetail);
-  if (code != 0 && errorDetail.empty())
-    errorDetail = "unknown option \"--" + name + "\"";
+  const int32_t code = applyLongOption(s, name, hasValue, value, detail);
+  if (code != 0 && detail.empty())
+    detail = "unknown option \"--" + name + "\"";
   return code;
 }
 
-int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly) {
+int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly, ParseErrors* errors) {
+  ParseErrors none;
   TextInput in(text);
-  return parse(s, in, pathsOnly);
+  return parse(s, in, pathsOnly, errors != nullptr ? *errors : none);
 }
 
-int32_t parseArguments(Settings& s, const std::vector<std::string>& arguments) {
+int32_t parseArguments(Settings& s, const std::vector<std::string>& arguments,
+                       ParseErrors* errors) {
+  ParseErrors none;
   ArgumentInput in(arguments);
-  return parse(s, in, false);
+  return parse(s, in, false, errors != nullptr ? *errors : none);
 }

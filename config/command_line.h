@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,31 +30,36 @@ enum : int32_t {
   kParseUnknownOption = -9,      // "Unknown option"
 };
 
-// Receives every parse error (and the help request); its result is what the parser returns.
-using ParseErrorHook = int32_t (*)(Settings& settings, int32_t code, const char* message);
+// Receives every parse error (and the help request) with its detail line; its result is what the
+// parser returns.
+using ParseErrorHook = std::function<int32_t(Settings& settings, int32_t code, const char* message,
+                                             const std::string& detail)>;
 
-// Installs the program's error hook. Without one, the parser returns the code unchanged.
-void setParseErrorHook(ParseErrorHook hook);
-
-// One line on the last error met by parseCommandLine: the message and the offending text, as in
-// `Unknown option "-x"` or `--jobs: invalid value "many" (accepted: a whole number from 1 to
-// 1024)`. Empty after a parse without error.
-const std::string& parseErrorDetail();
+// How one parse tells of errors: each goes to `hook` (without one, the parser returns the code
+// unchanged), and `detail` keeps one line on the last met: the message and the offending text, as
+// in `Unknown option "-x"` or `--jobs: invalid value "many" (accepted: a whole number from 1 to
+// 1024)`; empty after a parse without error. Each parse has its own, so parses on different threads
+// or of different programs never see each other's.
+struct ParseErrors {
+  ParseErrorHook hook;
+  std::string detail;
+};
 
 // The long options, one CR LF line each (`  --name=VALUE  help`), for the end of --help.
 std::string longOptionsHelp();
 
 // Applies one line of a settings file (--config): a long option with or without its leading
 // "--", as `name` or `name=value`, the value being the rest of the line as it stands. Returns 0,
-// or kParseUnknownOption with parseErrorDetail() saying what was wrong; never calls the hook.
+// or kParseUnknownOption with `detail` saying what was wrong.
 // Requests (--help, --version, --list-languages) and --config itself are refused there.
-int32_t parseSettingsLine(Settings& settings, const std::string& line);
+int32_t parseSettingsLine(Settings& settings, const std::string& line, std::string& detail);
 
 // Parses `text` into `settings`. Outside `pathsOnly`, a token "--" ends the options: every later
 // token is a search path, even one that begins with '-'. With `pathsOnly` every token is a search
-// path. Returns 0, or the hook's result for the first error met; the record keeps what was changed
-// before the error.
-int32_t parseCommandLine(Settings& settings, const char* text, bool pathsOnly);
+// path. Returns 0, or the result of `errors`' hook for the first error met; the record keeps what
+// was changed before the error.
+int32_t parseCommandLine(Settings& settings, const char* text, bool pathsOnly,
+                         ParseErrors* errors = nullptr);
 
 // Parses the program's arguments (without the program's name) into `settings`, options enabled.
 // Each argument is one token, so a path may hold blanks and double quotes; inside an option
@@ -61,7 +67,8 @@ int32_t parseCommandLine(Settings& settings, const char* text, bool pathsOnly);
 // an option that takes a value at the end of its argument takes the next argument. As a joined
 // text did, an argument holding a space is a path unless it is a long option with '=' before
 // the space, and a path or file name that opens a double quote and never closes it is an error.
-int32_t parseArguments(Settings& settings, const std::vector<std::string>& arguments);
+int32_t parseArguments(Settings& settings, const std::vector<std::string>& arguments,
+                       ParseErrors* errors = nullptr);
 
 // The console's usage text: 24 lines, each ended by CR LF.
 extern const char kUsageText[];

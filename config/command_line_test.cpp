@@ -426,10 +426,10 @@ TEST(CommandLineTest, ArgumentListAgreesWithTheJoinedText) {
       text += " " + arg;
     SCOPED_TRACE(text);
     Settings fromText, fromList;
-    const int32_t textCode = parseCommandLine(fromText, text.c_str(), false);
-    const std::string textDetail = parseErrorDetail();
-    EXPECT_EQ(parseArguments(fromList, args), textCode);
-    EXPECT_EQ(parseErrorDetail(), textDetail);
+    ParseErrors textErrors, listErrors;
+    const int32_t textCode = parseCommandLine(fromText, text.c_str(), false, &textErrors);
+    EXPECT_EQ(parseArguments(fromList, args, &listErrors), textCode);
+    EXPECT_EQ(listErrors.detail, textErrors.detail);
     EXPECT_EQ(fromList.searchPaths, fromText.searchPaths);
     EXPECT_EQ(fromList.recurse, fromText.recurse);
     EXPECT_EQ(fromList.reportStyle, fromText.reportStyle);
@@ -447,17 +447,21 @@ TEST(CommandLineTest, ArgumentListAgreesWithTheJoinedText) {
 }
 
 TEST(CommandLineTest, HookDecidesTheResult) {
-  static std::string lastMessage;
-  setParseErrorHook([](Settings&, int32_t code, const char* message) {
-    lastMessage = message;
-    return code * 10;
-  });
+  std::string lastMessage, lastDetail;
+  ParseErrors errors{[&](Settings&, int32_t code, const char* message, const std::string& detail) {
+                       lastMessage = message;
+                       lastDetail = detail;
+                       return code * 10;
+                     },
+                     {}};
   Settings s;
-  EXPECT_EQ(parseCommandLine(s, "-z", false), -90);
+  EXPECT_EQ(parseCommandLine(s, "-z", false, &errors), -90);
   EXPECT_EQ(lastMessage, "Unknown option");
-  EXPECT_EQ(parseCommandLine(s, "", false), -80);
+  EXPECT_EQ(lastDetail, "Unknown option \"-z\"");
+  EXPECT_EQ(parseCommandLine(s, "", false, &errors), -80);
   EXPECT_EQ(lastMessage, "Empty command line");
-  setParseErrorHook(nullptr);
+  // A parse without a hook returns the code itself.
+  EXPECT_EQ(parseCommandLine(s, "-z", false), kParseUnknownOption);
 }
 
 // Every error names what the user typed, so that a one-line message can say what was wrong.
@@ -506,8 +510,9 @@ TEST(CommandLineTest, ErrorDetailNamesTheOffendingText) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     Settings s;
-    EXPECT_EQ(parseCommandLine(s, row.text, false), row.code);
-    EXPECT_EQ(parseErrorDetail(), row.detail);
+    ParseErrors errors;
+    EXPECT_EQ(parseCommandLine(s, row.text, false, &errors), row.code);
+    EXPECT_EQ(errors.detail, row.detail);
   }
 }
 

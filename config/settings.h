@@ -2,7 +2,7 @@
 //
 // Both programs own exactly one record. The window stores the options marked "stored" below
 // between runs (StoredSettings, in its settings store, keeps their fixed layout and defaults).
-// The engine never changes a record; each engine object copies the one it is given (CfgUser).
+// The engine never changes a record; its objects read the one the search was given (CfgUser).
 #pragma once
 
 #include <array>
@@ -164,11 +164,13 @@ inline bool hasGateOption(const Settings& s) {
 // The display name of a style code; "Unknown" outside 0 to 4.
 const char* reportStyleName(int style);
 
-// Base of the engine objects that keep their own copy of the settings.
+// Base of the engine objects that read the settings of their search. They refer to the record
+// rather than copy it: a search makes one of these per file in flight, and the record holds
+// strings and lists. The record must outlive the object, as a Search's own record does.
 class CfgUser {
  public:
   explicit CfgUser(const Settings& settings) : cfg(settings) {}
 
  protected:
-  Settings cfg;
+  const Settings& cfg;
 };

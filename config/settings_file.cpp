@@ -54,8 +54,9 @@ int32_t applySettingsFile(Settings& settings, const std::string& path, std::stri
     start = end + 1;
     if (option.empty() || option.front() == '#')
       continue;
-    if (const int32_t code = parseSettingsLine(settings, option); code != 0) {
-      error = path + ":" + std::to_string(number) + ": " + parseErrorDetail();
+    std::string detail;
+    if (const int32_t code = parseSettingsLine(settings, option, detail); code != 0) {
+      error = path + ":" + std::to_string(number) + ": " + detail;
       return code;
     }
   }
@@ -69,15 +70,14 @@ namespace {
 // are answered without any file, so that a broken one never hides them.
 template <typename Parse>
 std::string settingsFileFrom(Parse parse) {
-  static bool requested;
-  requested = false;
-  setParseErrorHook([](Settings&, int32_t code, const char*) {
-    requested = code >= 0;
-    return code;
-  });
+  bool requested = false;
+  ParseErrors errors{[&](Settings&, int32_t code, const char*, const std::string&) {
+                       requested = code >= 0;
+                       return code;
+                     },
+                     {}};
   Settings scratch;
-  parse(scratch);
-  setParseErrorHook(nullptr);
+  parse(scratch, errors);
   if (requested)
     return {};
   if (!scratch.configFile.empty())
@@ -89,9 +89,10 @@ std::string settingsFileFrom(Parse parse) {
 }  // namespace
 
 std::string settingsFileFor(const std::string& commandLine) {
-  return settingsFileFrom([&](Settings& s) { parseCommandLine(s, commandLine.c_str(), false); });
+  return settingsFileFrom(
+      [&](Settings& s, ParseErrors& e) { parseCommandLine(s, commandLine.c_str(), false, &e); });
 }
 
 std::string settingsFileFor(const std::vector<std::string>& arguments) {
-  return settingsFileFrom([&](Settings& s) { parseArguments(s, arguments); });
+  return settingsFileFrom([&](Settings& s, ParseErrors& e) { parseArguments(s, arguments, &e); });
 }

@@ -24,16 +24,3 @@ TEST(SettingsTest, ReportStyleBundles) {
   EXPECT_STREQ(reportStyleName(4), "Full");
   EXPECT_STREQ(reportStyleName(7), "Unknown");
 }
-
-TEST(SettingsTest, CopiesOwnTheirPathList) {
-  struct Holder : CfgUser {
-    using CfgUser::CfgUser;
-    const Settings& settings() const { return cfg; }
-  };
-  Settings s;
-  s.searchPaths = {"a", "b", "c"};
-  Holder h(s);
-  s.searchPaths.clear();
-  s.reset();
-  EXPECT_EQ(h.settings().searchPaths.size(), 3u);
-}

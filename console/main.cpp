@@ -42,7 +42,8 @@ void writeHeader() {
 // says on standard error what was wrong, since the usage text alone does not. The header line is
 // already out, so --version has nothing more to print. --help and --list-languages print Linux
 // texts of their own, without the header.
-int32_t printUsageAndExit(Settings& settings, int32_t code, const char*) {
+int32_t printUsageAndExit(Settings& settings, int32_t code, const char*,
+                          const std::string& detail) {
   if (code == kParseLongHelp || code == kParseListLanguages) {
     std::fputs(code == kParseLongHelp ? helpText().c_str() : languagesListText().c_str(), stdout);
     std::exit(std::fflush(stdout) == 0 ? 0 : -1);
@@ -59,8 +60,8 @@ int32_t printUsageAndExit(Settings& settings, int32_t code, const char*) {
     std::fputs(kUsageText, stdout);
   }
   std::fflush(stdout);
-  if (!parseErrorDetail().empty())
-    std::fprintf(stderr, "fmat: %s\n", parseErrorDetail().c_str());
+  if (!detail.empty())
+    std::fprintf(stderr, "fmat: %s\n", detail.c_str());
   std::exit(code);
 }
 
@@ -122,10 +123,10 @@ int run(const std::vector<std::string>& arguments, bool outputClosed, bool& inRe
   Settings settings;
   settings.reset();
   const std::string settingsFile = settingsFileFor(arguments);
-  setParseErrorHook(printUsageAndExit);
   if (!settingsFile.empty())
     applySettingsFileOrExit(settings, settingsFile);
-  parseArguments(settings, arguments);
+  ParseErrors errors{printUsageAndExit, {}};
+  parseArguments(settings, arguments, &errors);
   // A server's standard output is its client's, so nothing else may be written there.
   if (settings.server != kServerNone)
     return settings.server == kServerLsp ? runLspServer(settings, 0, 1)

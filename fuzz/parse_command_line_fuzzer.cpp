@@ -18,7 +18,7 @@ int32_t hookCode = 1;
 
 // Stands in for the programs' hooks, which end the process or show a box: the parser must carry
 // on to its return.
-int32_t returnCode(Settings&, int32_t code, const char* message) {
+int32_t returnCode(Settings&, int32_t code, const char* message, const std::string&) {
   FUZZ_CHECK(message != nullptr && message[0] != '\0');
   ++hookCalls;
   hookCode = code;
@@ -63,7 +63,8 @@ void parseOnce(const std::string& text, bool pathsOnly) {
   settings.reset();
   hookCalls = 0;
   hookCode = 1;
-  const int32_t result = parseCommandLine(settings, text.c_str(), pathsOnly);
+  ParseErrors errors{returnCode, {}};
+  const int32_t result = parseCommandLine(settings, text.c_str(), pathsOnly, &errors);
 
   checkResult(settings, result);
   for (const std::string& path : settings.searchPaths)
@@ -92,7 +93,8 @@ void parseArgumentsOnce(const std::string& data) {
   settings.reset();
   hookCalls = 0;
   hookCode = 1;
-  const int32_t result = parseArguments(settings, arguments);
+  ParseErrors errors{returnCode, {}};
+  const int32_t result = parseArguments(settings, arguments, &errors);
   checkResult(settings, result);
   checkOptions(settings);
 }
@@ -100,17 +102,15 @@ void parseArgumentsOnce(const std::string& data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  setParseErrorHook(returnCode);
   // The parser reads a C string: the text ends at the first zero byte, as an argument would.
   const std::string text(reinterpret_cast<const char*>(data), size);
   parseOnce(text, false);
   parseOnce(text, true);
   parseArgumentsOnce(text);
-  // A line of a settings file: applied or refused, never a request, and never through the hook.
+  // A line of a settings file: applied or refused, never a request.
   Settings settings;
-  hookCalls = 0;
-  const int32_t result = parseSettingsLine(settings, text.c_str());
-  FUZZ_CHECK(hookCalls == 0);
-  FUZZ_CHECK(result == 0 || (result == kParseUnknownOption && !parseErrorDetail().empty()));
+  std::string detail;
+  const int32_t result = parseSettingsLine(settings, text.c_str(), detail);
+  FUZZ_CHECK(result == 0 || (result == kParseUnknownOption && !detail.empty()));
   return 0;
 }

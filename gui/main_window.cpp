@@ -98,7 +98,8 @@ std::string toBytes(const QString& text) {
   return text.toLocal8Bit().toStdString();
 }
 
-int32_t showParseError(Settings& /*settings*/, int32_t code, const char* message) {
+int32_t showParseError(Settings& /*settings*/, int32_t code, const char* message,
+                       const std::string& /*detail*/) {
   errorBox(QApplication::activeWindow(), QString::fromLocal8Bit(message));
   return code;
 }
@@ -481,7 +482,6 @@ void TfrmFMAT::loadStoredSettings() {
 void TfrmFMAT::setupReporter() {
   reportTarget = std::make_unique<GuiReportTarget>(
       memReport, [this](const QString& line) { showStatusLine(line); });
-  setParseErrorHook(&showParseError);
 }
 
 const std::string& TfrmFMAT::reportBytes() const {
@@ -611,7 +611,8 @@ void TfrmFMAT::btnRunClick() {
     return;
   }
   const std::string pathBytes = toBytes(pathText);
-  if (parseCommandLine(settings, pathBytes.c_str(), true) != 0)
+  ParseErrors errors{showParseError, {}};
+  if (parseCommandLine(settings, pathBytes.c_str(), true, &errors) != 0)
     return;
   // Refused here rather than by the engine, which would end the program.
   if (!matchLinesValid())

@@ -89,7 +89,8 @@ class ReadAhead {
   // Drops the first n jobs. REQUIRES: the lock is held.
   void dropFront(size_t n);
 
-  Settings settings_;
+  // The search's record, which outlives its read-ahead.
+  const Settings& settings_;
   size_t maxFilesAhead_ = 0;
   std::mutex mutex_;
   std::condition_variable changed_;
