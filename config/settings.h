@@ -56,63 +56,61 @@ enum : uint8_t {
   kFormatCodeClimate = 6,
 };
 
-struct Settings {
-  // Stored options. Flags hold 0 or 1; any non-zero value reads as set.
+// The options of one search, in one record per stage that reads them, so that each engine part
+// takes the record of its stage and nothing else. "Stored" marks the options the window keeps
+// between runs (StoredSettings, in its store, keeps their fixed layout); the others live for one
+// run. Every default leaves a search exactly as the short options alone make it. Flags hold 0 or
+// 1; any non-zero value reads as set.
 
-  // Language forced on every file instead of recognition by extension; 0 = none. In memory it may
-  // hold any language of the table; the stored record only ever holds one of the six.
-  uint8_t forcedLanguage = kLangNone;
-  // Only files whose extension belongs to this language are examined; 0 = all. Same range.
-  uint8_t filterLanguage = kLangNone;
-  // Report style code (kStyle...).
-  uint8_t reportStyle = kStyleNormal;
-  // Consecutive normalized lines that must match for a fragment to count.
-  int32_t matchLines = 8;
-  // Source lines quoted at each end of a group's excerpt; 0 quotes none.
-  int32_t reportLines = 4;
-  // Descend into the subfolders of each search path.
-  uint8_t recurse = 0;
-  // Compress runs of white space before comparing lines.
+// How each line is reduced before lines are compared.
+struct NormalizeOptions {
+  // Stored: compress runs of white space.
   uint8_t compressWhiteSpace = 1;
-  // Append the list of excluded files to the run summary.
-  uint8_t listExcludedFiles = 0;
-  // Begin the report with the "Current settings:" dump.
-  uint8_t showSettings = 0;
-  // List every line number of a group's places, however long the list gets.
-  uint8_t showAllMatchPlaces = 0;
-  // Skip comments when comparing.
+  // Stored: skip comments.
   uint8_t ignoreComments = 1;
-  // Exclude a file whose name equals that of a file already taken.
-  uint8_t excludeSameNameFiles = 1;
-  // Ignore the contents of string constants when comparing.
+  // Stored: ignore the contents of string constants.
   uint8_t ignoreStrings = 1;
+  // --ignore-identifiers: every word that is not a keyword of its language reads as one
+  // placeholder, so a copy with renamed variables still matches. --ignore-literals: numbers and
+  // character literals read as a placeholder too. A group found only through them is renamed.
+  uint8_t ignoreIdentifiers = 0;
+  uint8_t ignoreLiterals = 0;
+  // --ignore-imports: import-like lines (#include, import, using, ...) enter no window.
+  uint8_t ignoreImports = 0;
+};
 
-  // Run-only options, never stored.
+// How lines become windows, windows pairs, and pairs groups.
+struct MatchOptions {
+  // Stored: consecutive normalized lines that must match for a fragment to count.
+  int32_t matchLines = 8;
+  // Threads that read, normalize and hash files, the main thread among them (1: no other
+  // thread); 0 means one per available processor.
+  uint32_t jobs = 0;
+  // --max-gap: matches between the same places separated by at most this many normalized lines
+  // on every side join into one near-miss group; 0 joins nothing.
+  int32_t maxGap = 0;
+  // --min-tokens: groups whose text holds fewer tokens than this are left out; 0 keeps every one.
+  int32_t minTokens = 0;
+};
 
-  // Console only: print the normalized text of the first search path instead of searching.
-  uint8_t preprocessOnly = 0;
-  // Report file name; empty means the standard output (console) or the report view (window).
-  std::string outputFile;
+// Which files a search reads, and as what language.
+struct WalkOptions {
   // Files, folders or wildcard patterns, in the order given.
   std::vector<std::string> searchPaths;
-
-  // Settings reached only through long options. They are never stored, and each default leaves a
-  // search exactly as the short options alone make it.
-
-  // Report format (kFormat...).
-  uint8_t reportFormat = kFormatText;
-  // After a complete report, exit status 1 when the duplicated lines exceed this percentage of
-  // the lines processed; negative means no threshold.
-  double threshold = -1.0;
-  // A JSON report of an earlier run whose groups are left out; empty means none.
-  std::string baselineFile;
+  // Stored: language forced on every file instead of recognition by extension; 0 = none. In
+  // memory it may hold any language of the table; the stored record only ever holds one of the
+  // six.
+  uint8_t forcedLanguage = kLangNone;
+  // Stored: only files whose extension belongs to this language are examined; 0 = all. Same range.
+  uint8_t filterLanguage = kLangNone;
+  // Stored: descend into the subfolders of each search path.
+  uint8_t recurse = 0;
+  // Stored: exclude a file whose name equals that of a file already taken.
+  uint8_t excludeSameNameFiles = 1;
   // Paths below a search path matching one of these globs are passed over without a word.
   std::vector<std::string> excludePatterns;
   // Pass over what git ignores inside a work tree, and the .git folder itself.
   uint8_t gitignore = 0;
-  // Threads that read, normalize and hash files, the main thread among them (1: no other
-  // thread); 0 means one per available processor.
-  uint32_t jobs = 0;
   // Which languages a search reads by extension when no filter language is set (--languages):
   // the design's six (kLanguagesDesign), every known one (kLanguagesAll), or those listed.
   uint8_t languageSet = kLanguagesDesign;
@@ -121,28 +119,46 @@ struct Settings {
   // --map: extensions (upper case, without the dot) read as the language paired with them, which
   // wins over the language table. A language the search does not read leaves such files unread.
   std::vector<std::pair<std::string, uint8_t>> extensionMap;
+};
+
+// What the report says, in which form, and how its exit status judges it.
+struct ReportOptions {
+  // Stored: report style code (kStyle...).
+  uint8_t reportStyle = kStyleNormal;
+  // Stored: source lines quoted at each end of a group's excerpt; 0 quotes none.
+  int32_t reportLines = 4;
+  // Stored: append the list of excluded files to the run summary.
+  uint8_t listExcludedFiles = 0;
+  // Stored: begin the report with the "Current settings:" dump.
+  uint8_t showSettings = 0;
+  // Stored: list every line number of a group's places, however long the list gets.
+  uint8_t showAllMatchPlaces = 0;
+  // Report file name; empty means the standard output (console) or the report view (window).
+  std::string outputFile;
+  // Report format (kFormat...).
+  uint8_t reportFormat = kFormatText;
+  // After a complete report, exit status 1 when the duplicated lines exceed this percentage of
+  // the lines processed; negative means no threshold.
+  double threshold = -1.0;
+  // A JSON report of an earlier run whose groups are left out; empty means none.
+  std::string baselineFile;
   // A git revision whose tree, searched the same way, is the baseline; empty means none.
   std::string baselineFrom;
   // A git revision: only groups with a place on a line changed since it are reported; empty
   // means every group.
   std::string changedSince;
-  // A settings file named by --config; the console reads it before the command line.
-  std::string configFile;
   // The address the people's reports link each place to, with {path}, {line} and {endLine}
   // replaced; empty means a link to the file itself.
   std::string linkTemplate;
-  // Detection modes. --ignore-identifiers: every word that is not a keyword of its language reads
-  // as one placeholder, so a copy with renamed variables still matches. --ignore-literals: numbers
-  // and character literals read as a placeholder too. A group found only through them is renamed.
-  uint8_t ignoreIdentifiers = 0;
-  uint8_t ignoreLiterals = 0;
-  // --ignore-imports: import-like lines (#include, import, using, ...) enter no window.
-  uint8_t ignoreImports = 0;
-  // --max-gap: matches between the same places separated by at most this many normalized lines
-  // on every side join into one near-miss group; 0 joins nothing.
-  int32_t maxGap = 0;
-  // --min-tokens: groups whose text holds fewer tokens than this are left out; 0 keeps every one.
-  int32_t minTokens = 0;
+};
+
+struct Settings : NormalizeOptions, MatchOptions, WalkOptions, ReportOptions {
+  // Requests to the console program in place of one search; no engine part reads them.
+
+  // Print the normalized text of the first search path instead of searching.
+  uint8_t preprocessOnly = 0;
+  // A settings file named by --config; the console reads it before the command line.
+  std::string configFile;
   // --lsp or --mcp: serve the search paths (or the editor's workspace) over standard input and
   // output until the client ends the session, rather than search once (kServer...). A server
   // needs no search path: the client names its workspace, or the current folder is searched.
