@@ -348,7 +348,6 @@
       if (p.length > 4) places.append(renderPlace(p, true, differs));
       else rest.append(renderPlace(p, false, differs));
     });
-    }
     details.append(places);
     if (!places.childElementCount) {
       details.append(el('p', { class: 'hint' }, 'A page this large keeps the source of its ' +
