@@ -18,6 +18,8 @@ struct Part {
   std::vector<int32_t> lastIndex;
   int next = -1;
   int prev = -1;
+  // The first part of the chain this part ends, itself when none joined it.
+  int head = -1;
 };
 
 // The source line of counted line `lineIndex` of file `file`: where its window starts.
@@ -55,7 +57,9 @@ const FileStr& placeAt(const Part& part, size_t i) {
 }
 
 // Every place of `a` continues into the place of `b` it pairs with, within maxGap counted lines.
-bool continuesInto(const Part& a, const Part& b, int32_t maxGap) {
+// `head` is the first part of a's chain (a itself when a joined nothing), whose places the joined
+// group's places start at.
+bool continuesInto(const Part& head, const Part& a, const Part& b, int32_t maxGap) {
   if (a.order.size() != b.order.size())
     return false;
   for (size_t i = 0; i < a.order.size(); ++i) {
@@ -66,10 +70,10 @@ bool continuesInto(const Part& a, const Part& b, int32_t maxGap) {
     const int64_t gap = static_cast<int64_t>(pb.lineIndex) - a.lastIndex[i] - 1;
     if (gap < 0 || gap > maxGap)
       return false;
-    // The joined place must not swallow the next place of the same group.
-    if (i + 1 < a.order.size()) {
-      const FileStr& nextA = placeAt(a, i + 1);
-      if (nextA.fileIndex == pa.fileIndex && b.lastIndex[i] >= nextA.lineIndex)
+    // The joined place must not reach into the next one: places of a group do not overlap.
+    if (i + 1 < head.order.size()) {
+      const FileStr& next = placeAt(head, i + 1);
+      if (next.fileIndex == pa.fileIndex && b.lastIndex[i] >= next.lineIndex)
         return false;
     }
   }
@@ -119,8 +123,10 @@ int64_t joinNearMisses(GroupMap& groups, const WindowIndex& index, int32_t match
   // Where each group's first place starts; the earliest group in that order keeps a shared start.
   std::unordered_map<uint64_t, int> startOf;
   startOf.reserve(parts.size());
-  for (size_t i = 0; i < parts.size(); ++i)
+  for (size_t i = 0; i < parts.size(); ++i) {
     startOf.emplace(placeKey(placeAt(parts[i], 0)), static_cast<int>(i));
+    parts[i].head = static_cast<int>(i);
+  }
 
   for (size_t i = 0; i < parts.size(); ++i) {
     Part& a = parts[i];
@@ -131,10 +137,12 @@ int64_t joinNearMisses(GroupMap& groups, const WindowIndex& index, int32_t match
       if (it == startOf.end() || it->second == static_cast<int>(i))
         continue;
       Part& b = parts[static_cast<size_t>(it->second)];
-      if (b.prev >= 0 || !continuesInto(a, b, maxGap))
+      // A part's predecessor starts before it, so it was scanned already and a.head is final.
+      if (b.prev >= 0 || !continuesInto(parts[static_cast<size_t>(a.head)], a, b, maxGap))
         continue;
       a.next = it->second;
       b.prev = static_cast<int>(i);
+      b.head = a.head;
       break;
     }
   }
