@@ -4,8 +4,8 @@
 // same file, into a place of the second that starts after it with at most `maxGap` counted lines
 // between them. Places pair up file by file in line order: the i-th place of the first group in a
 // file continues into the i-th place of the second in that file, and a pairing in which a joined
-// place would reach past the next place of the first group is no join. Joins chain (a group that
-// joined a successor may itself be joined by a predecessor), but every group joins at most one
+// place would reach into the next place of its chain's first group is no join. Joins chain (a group
+// that joined a successor may itself be joined by a predecessor), but every group joins at most one
 // successor and one predecessor: scanning groups by their first place, each takes the nearest
 // successor that is still free. The order depends only on the places, so the result is the same
 // for every thread count and every order of the map.
