@@ -394,4 +394,31 @@ TEST_F(BrowserTest, TheMapAndTheFirstGroupRenderAndAClickZooms) {
   EXPECT_TRUE(readFile(shot).starts_with("\x89PNG")) << shot;
 }
 
+// A near-miss group says its kind, and its quotes mark the lines that differ.
+TEST_F(BrowserTest, TheLinesOfANearMissGroupThatDifferAreMarked) {
+  TempDir tree;
+  std::string a, b;
+  for (int i = 1; i <= 20; ++i) {
+    const std::string line = "int v_" + std::to_string(i) + " = " + std::to_string(i * 7) + ";\n";
+    a += line;
+    b += i == 11 ? "int changed = 0;\n" : line;
+  }
+  tree.write("a.c", a);
+  tree.write("b.c", b);
+  const std::string page = out.path() + "near.html";
+  ASSERT_EQ(runFmat({"--format=html", "--max-gap=1", "-o", page, "a.c", "b.c"}, tree.path()).status,
+            0);
+  const Page shown = load("file://" + page);
+  EXPECT_EQ(troubles(shown.log), std::vector<std::string>{}) << shown.log;
+  ASSERT_NE(shown.dom.find("data-ready=\"true\""), std::string::npos) << shown.dom.substr(0, 2000);
+  EXPECT_NE(shown.dom.find("20 lines \u00d7 2 places \u00b7 near-miss"), std::string::npos);
+  EXPECT_EQ(count(shown.dom,
+                  "<span class=\"differs\" title=\"differs from the other places\">"
+                  "<span class=\"ln\">11</span>int changed = 0;</span>"),
+            1u)
+      << shown.dom;
+  EXPECT_EQ(count(shown.dom, "<span class=\"ln\">11</span>"), 2u);
+  EXPECT_EQ(count(shown.dom, "class=\"differs\""), 2u);
+}
+
 }  // namespace

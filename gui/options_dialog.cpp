@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstdint>
@@ -27,6 +28,9 @@ constexpr int kMatchLinesMin = 1;
 constexpr int kMatchLinesMax = 63;
 constexpr int kReportLinesMin = 0;
 constexpr int kReportLinesMax = 99;
+// The ranges the command line takes for --max-gap and --min-tokens.
+constexpr int kMaxGapMax = 10;
+constexpr int kMinTokensMax = 1000000;
 
 // The number typed into `edit`, or the arrows' position when the text is not an integer.
 int32_t typedNumber(const QLineEdit* edit, const UpDown* upDown) {
@@ -83,6 +87,23 @@ void TfrmOptions::createSearchPage() {
   chkStrings = checkBox("chkStrings", "Ignore strings", tsSearch);
   chkSameNameFile = checkBox("chkSameNameFile", "Exclude same name files", tsSearch);
   chkAllLanguages = checkBox("chkAllLanguages", "Search every known language", tsSearch);
+  chkIdentifiers = checkBox("chkIdentifiers", "Ignore identifiers (find renamed copies)", tsSearch);
+  chkLiterals = checkBox("chkLiterals", "Ignore number and character literals", tsSearch);
+  chkImports = checkBox("chkImports", "Ignore import lines (#include, import, using...)", tsSearch);
+
+  lblMaxGap = new QLabel("Join matches across gaps of up to (lines, 0 = off):", tsSearch);
+  lblMaxGap->setObjectName("lblMaxGap");
+  spinMaxGap = new QSpinBox(tsSearch);
+  spinMaxGap->setObjectName("spinMaxGap");
+  spinMaxGap->setRange(0, kMaxGapMax);
+  lblMaxGap->setBuddy(spinMaxGap);
+
+  lblMinTokens = new QLabel("Leave out groups of fewer tokens than (0 = off):", tsSearch);
+  lblMinTokens->setObjectName("lblMinTokens");
+  spinMinTokens = new QSpinBox(tsSearch);
+  spinMinTokens->setObjectName("spinMinTokens");
+  spinMinTokens->setRange(0, kMinTokensMax);
+  lblMinTokens->setBuddy(spinMinTokens);
 
   auto* grid = new QGridLayout(tsSearch);
   grid->addWidget(Label2, 0, 0);
@@ -99,7 +120,14 @@ void TfrmOptions::createSearchPage() {
   grid->addWidget(chkStrings, 4, 0, 1, 3);
   grid->addWidget(chkSameNameFile, 5, 0, 1, 3);
   grid->addWidget(chkAllLanguages, 6, 0, 1, 3);
-  grid->setRowStretch(7, 1);
+  grid->addWidget(chkIdentifiers, 7, 0, 1, 3);
+  grid->addWidget(chkLiterals, 8, 0, 1, 3);
+  grid->addWidget(chkImports, 9, 0, 1, 3);
+  grid->addWidget(lblMaxGap, 10, 0);
+  grid->addWidget(spinMaxGap, 10, 1, Qt::AlignLeft);
+  grid->addWidget(lblMinTokens, 11, 0);
+  grid->addWidget(spinMinTokens, 11, 1, Qt::AlignLeft);
+  grid->setRowStretch(12, 1);
   grid->setColumnStretch(2, 1);
 }
 
@@ -210,6 +238,11 @@ void TfrmOptions::initialise() {
   chkStrings->setChecked(settings.ignoreStrings != 0);
   chkSameNameFile->setChecked(settings.excludeSameNameFiles != 0);
   chkAllLanguages->setChecked(settings.languageSet == kLanguagesAll);
+  chkIdentifiers->setChecked(settings.ignoreIdentifiers != 0);
+  chkLiterals->setChecked(settings.ignoreLiterals != 0);
+  chkImports->setChecked(settings.ignoreImports != 0);
+  spinMaxGap->setValue(settings.maxGap);
+  spinMinTokens->setValue(settings.minTokens);
   // The arrows hold 16-bit positions; the edit boxes show them brought into range.
   udMatchLines->setPosition(static_cast<int16_t>(settings.matchLines));
   udRepLines->setPosition(static_cast<int16_t>(settings.reportLines));
@@ -230,6 +263,11 @@ void TfrmOptions::btnOKClick() {
   settings.excludeSameNameFiles = chkSameNameFile->isChecked();
   settings.languageSet = chkAllLanguages->isChecked() ? kLanguagesAll : kLanguagesDesign;
   settings.forcedLanguage = static_cast<uint8_t>(selectedValue(cmbForceLang));
+  settings.ignoreIdentifiers = chkIdentifiers->isChecked();
+  settings.ignoreLiterals = chkLiterals->isChecked();
+  settings.ignoreImports = chkImports->isChecked();
+  settings.maxGap = spinMaxGap->value();
+  settings.minTokens = spinMinTokens->value();
   settings.matchLines = typedNumber(editMatchLines, udMatchLines);
   settings.applyReportStyle(static_cast<uint8_t>(selectedValue(cmbReportType)));
   // A typed line count overrides the one the style brings.
@@ -240,6 +278,11 @@ void TfrmOptions::btnOKClick() {
 void TfrmOptions::btnDefaultClick() {
   StoredSettings().applyTo(settings);
   settings.languageSet = kLanguagesDesign;
+  settings.ignoreIdentifiers = 0;
+  settings.ignoreLiterals = 0;
+  settings.ignoreImports = 0;
+  settings.maxGap = 0;
+  settings.minTokens = 0;
   initialise();
   repaint();
 }

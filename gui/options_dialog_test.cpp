@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <functional>
@@ -116,6 +117,39 @@ TEST_F(OptionsDialogTest, EveryKnownLanguageIsTakenOnOkAndClearedByDefaults) {
   EXPECT_FALSE(control<QCheckBox>("chkAllLanguages")->isChecked());
   EXPECT_EQ(record.languageSet, kLanguagesDesign);
   press("btnCancel");
+}
+
+// The detection options open off, show the record, are taken on OK and cleared by Defaults.
+TEST_F(OptionsDialogTest, DetectionOptionsRoundTripAndDefaultsClearThem) {
+  const char* const boxes[] = {"chkIdentifiers", "chkLiterals", "chkImports"};
+  open();
+  for (const char* name : boxes)
+    EXPECT_FALSE(control<QCheckBox>(name)->isChecked()) << name;
+  EXPECT_EQ(control<QSpinBox>("spinMaxGap")->value(), 0);
+  EXPECT_EQ(control<QSpinBox>("spinMaxGap")->maximum(), 10);
+  EXPECT_EQ(control<QSpinBox>("spinMinTokens")->value(), 0);
+  for (const char* name : boxes)
+    control<QCheckBox>(name)->setChecked(true);
+  control<QSpinBox>("spinMaxGap")->setValue(3);
+  control<QSpinBox>("spinMinTokens")->setValue(50);
+  press("btnOK");
+  EXPECT_EQ(record.ignoreIdentifiers, 1);
+  EXPECT_EQ(record.ignoreLiterals, 1);
+  EXPECT_EQ(record.ignoreImports, 1);
+  EXPECT_EQ(record.maxGap, 3);
+  EXPECT_EQ(record.minTokens, 50);
+
+  open();
+  for (const char* name : boxes)
+    EXPECT_TRUE(control<QCheckBox>(name)->isChecked()) << name;
+  EXPECT_EQ(control<QSpinBox>("spinMaxGap")->value(), 3);
+  EXPECT_EQ(control<QSpinBox>("spinMinTokens")->value(), 50);
+  press("btnDefault");
+  EXPECT_EQ(control<QSpinBox>("spinMaxGap")->value(), 0);
+  EXPECT_EQ(record.maxGap, 0);
+  press("btnCancel");
+  EXPECT_EQ(record.maxGap, 3);
+  EXPECT_EQ(record.minTokens, 50);
 }
 
 TEST_F(OptionsDialogTest, OpeningAppliesTheStyleEvenWhenCancelled) {

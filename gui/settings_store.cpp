@@ -445,9 +445,50 @@ bool saveOptions(const CBlowFish& cipher, const StoredSettings& s) {
 
 namespace {
 
-// "Set4": a layout number, then the all-languages flag, the filter and the forced language.
-constexpr uint32_t kLanguagesRecordSize = 4;
+// "Set4": a layout number, then the all-languages flag, the filter and the forced language; then,
+// in what was the cipher block's zero padding, the detection options: byte 4 holds the three
+// ignore flags in bits 0-2 and the gap limit in bits 3-6, bytes 5-7 the token minimum (24 bits,
+// little-endian). A store written before them holds zeros there, which is every option off; and a
+// program that reads only the first four bytes still takes the value as it always did.
+constexpr uint32_t kLanguagesRecordSize = 8;
 constexpr uint8_t kLanguagesLayout = 1;
+constexpr int32_t kMaxStoredGap = 10;
+constexpr int32_t kMaxStoredTokens = 1000000;
+
+void clearDetectionOptions(Settings& s) {
+  s.ignoreIdentifiers = 0;
+  s.ignoreLiterals = 0;
+  s.ignoreImports = 0;
+  s.maxGap = 0;
+  s.minTokens = 0;
+}
+
+// Takes the detection options from bytes 4-7 of the record; a value no program writes (a bit
+// beyond the seven, a gap or minimum out of range) leaves them all off.
+void readDetectionOptions(const std::array<uint8_t, kLanguagesRecordSize>& record, Settings& s) {
+  clearDetectionOptions(s);
+  const uint8_t flags = record[4];
+  const int32_t gap = flags >> 3 & 0x0F;
+  const int32_t tokens = record[5] | record[6] << 8 | record[7] << 16;
+  if ((flags & 0x80) != 0 || gap > kMaxStoredGap || tokens > kMaxStoredTokens)
+    return;
+  s.ignoreIdentifiers = flags & 1;
+  s.ignoreLiterals = flags >> 1 & 1;
+  s.ignoreImports = flags >> 2 & 1;
+  s.maxGap = gap;
+  s.minTokens = tokens;
+}
+
+void writeDetectionOptions(const Settings& s, std::array<uint8_t, kLanguagesRecordSize>& record) {
+  const int32_t gap = std::clamp(s.maxGap, 0, kMaxStoredGap);
+  const int32_t tokens = std::clamp(s.minTokens, 0, kMaxStoredTokens);
+  record[4] =
+      static_cast<uint8_t>((s.ignoreIdentifiers != 0 ? 1 : 0) | (s.ignoreLiterals != 0 ? 2 : 0) |
+                           (s.ignoreImports != 0 ? 4 : 0) | gap << 3);
+  record[5] = static_cast<uint8_t>(tokens);
+  record[6] = static_cast<uint8_t>(tokens >> 8);
+  record[7] = static_cast<uint8_t>(tokens >> 16);
+}
 
 // A language the lists offer beyond the six; anything else read from a store is ignored.
 uint8_t languageBeyondTheSix(uint8_t id) {
@@ -464,11 +505,13 @@ void loadAllOptions(const CBlowFish& cipher, Settings& s, std::array<uint32_t, 4
   stored.applyTo(s);
   reserved = stored.reserved;
   s.languageSet = kLanguagesDesign;
+  clearDetectionOptions(s);
   std::array<uint8_t, kLanguagesRecordSize> record{};
   if (loadEncrypted(cipher, kLanguagesValue, record.data(), kLanguagesRecordSize, true) ||
       record[0] != kLanguagesLayout) {
     return;
   }
+  readDetectionOptions(record, s);
   s.languageSet = record[1] != 0 ? kLanguagesAll : kLanguagesDesign;
   // Such a language was stored as none in the record; a record that names one of the six was
   // written since by a program that knows only those, and its choice is the newer one.
@@ -481,9 +524,10 @@ void loadAllOptions(const CBlowFish& cipher, Settings& s, std::array<uint32_t, 4
 bool saveAllOptions(const CBlowFish& cipher, const Settings& s,
                     const std::array<uint32_t, 4>& reserved) {
   StoredSettings stored = StoredSettings::of(s, reserved);
-  const std::array<uint8_t, kLanguagesRecordSize> record{
+  std::array<uint8_t, kLanguagesRecordSize> record{
       kLanguagesLayout, static_cast<uint8_t>(s.languageSet == kLanguagesAll ? 1 : 0),
       languageBeyondTheSix(s.filterLanguage), languageBeyondTheSix(s.forcedLanguage)};
+  writeDetectionOptions(s, record);
   if (record[2] != kLangNone)
     stored.filterLanguage = kLangNone;
   if (record[3] != kLangNone)

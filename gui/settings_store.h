@@ -113,8 +113,9 @@ bool saveOptions(const CBlowFish& cipher, const StoredSettings& s);
 // The options with the window's language choices beyond the six stored languages. "Set2" keeps
 // the record with such a filter or forced language replaced by none, so that it still loads in a
 // program that knows only the six; "Set4" keeps the language beyond the six and whether every
-// known language is searched. A missing or damaged "Set4" leaves the record as "Set2" gives it,
-// searching the six.
+// known language is searched, and the detection options (--ignore-identifiers, --ignore-literals,
+// --ignore-imports, --max-gap, --min-tokens). A missing or damaged "Set4" leaves the record as
+// "Set2" gives it, searching the six, with every detection option off.
 // `reserved` gets and gives the record's reserved words.
 void loadAllOptions(const CBlowFish& cipher, Settings& s, std::array<uint32_t, 4>& reserved);
 bool saveAllOptions(const CBlowFish& cipher, const Settings& s,

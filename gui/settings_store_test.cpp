@@ -208,6 +208,52 @@ TEST_F(SettingsStoreTest, LanguagesBeyondTheSixAreKeptBesideTheRecord) {
   EXPECT_EQ(loaded.filterLanguage, kLangCpp);
 }
 
+// The detection options share "Set4" with the languages, in what a store written before them
+// holds as zeros: such a store loads with them off, and so does a damaged one.
+TEST_F(SettingsStoreTest, DetectionOptionsRoundTripAndAnOldStoreLoadsThemOff) {
+  Settings s;
+  s.languageSet = kLanguagesAll;
+  s.ignoreIdentifiers = 1;
+  s.ignoreImports = 1;
+  s.maxGap = 10;
+  s.minTokens = 1000000;
+  saveAllOptions(cipher, s, {});
+  EXPECT_EQ(storedSize(kLanguagesValue), 8u);
+  Settings loaded;
+  std::array<uint32_t, 4> reserved{};
+  loadAllOptions(cipher, loaded, reserved);
+  EXPECT_EQ(loaded.ignoreIdentifiers, 1);
+  EXPECT_EQ(loaded.ignoreLiterals, 0);
+  EXPECT_EQ(loaded.ignoreImports, 1);
+  EXPECT_EQ(loaded.maxGap, 10);
+  EXPECT_EQ(loaded.minTokens, 1000000);
+  EXPECT_EQ(loaded.languageSet, kLanguagesAll);
+
+  struct Row {
+    const char* name;
+    std::array<uint8_t, 8> record;
+    uint8_t languageSet;
+  };
+  const Row rows[] = {
+      // As the program wrote it before the options: four bytes and the block's zero padding.
+      {"written before", {1, 1, 0, 0, 0, 0, 0, 0}, kLanguagesAll},
+      {"a bit no program sets", {1, 1, 0, 0, 0x81, 0, 0, 0}, kLanguagesAll},
+      {"gap past 10", {1, 1, 0, 0, 11 << 3, 0, 0, 0}, kLanguagesAll},
+      {"tokens past a million", {1, 1, 0, 0, 1, 0x41, 0x42, 0x0F}, kLanguagesAll},
+      {"another layout", {2, 1, 0, 0, 1, 0, 0, 0}, kLanguagesDesign},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    saveEncrypted(cipher, kLanguagesValue, row.record.data(), 8);
+    loaded = s;
+    loadAllOptions(cipher, loaded, reserved);
+    EXPECT_EQ(loaded.languageSet, row.languageSet);
+    EXPECT_EQ(loaded.ignoreIdentifiers + loaded.ignoreLiterals + loaded.ignoreImports, 0);
+    EXPECT_EQ(loaded.maxGap, 0);
+    EXPECT_EQ(loaded.minTokens, 0);
+  }
+}
+
 TEST_F(SettingsStoreTest, TwoOneLetterItemsTakeOneBlock) {
   saveHistory(cipher, {"a", "b"});
   EXPECT_EQ(storedSize(kHistoryValue), 8u);

@@ -184,7 +184,7 @@ bool Workspace::search(const std::string* snippetPath, Result& out, std::string&
   for (const DupInfo* group : result.groupsWithCopies) {
     WorkspaceGroup g;
     g.key = group->fullKey();
-    g.kind = group->kind == kGroupCopy ? "copy" : "exact";
+    g.kind = groupKindName(*group);
     g.lines = group->longest.lineSpan;
     for (const FileStr& place : group->places) {
       WorkspacePlace p;

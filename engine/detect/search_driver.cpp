@@ -8,6 +8,7 @@
 
 #include "config/report_formats.h"
 #include "engine/collect/file_scanner.h"
+#include "engine/detect/near_miss.h"
 #include "engine/report/baseline.h"
 #include "engine/report/changed_lines.h"
 #include "engine/report/excerpt_read_ahead.h"
@@ -144,6 +145,21 @@ int64_t Search::applyBaseline(const Baseline& baseline) {
   });
 }
 
+// Leaves out the groups whose first place holds fewer than `minTokens` tokens (a run of braces is
+// no clone), with their fragments, as a baseline leaves out old groups. Copies are whole files,
+// not runs of lines, and stay.
+void Search::dropSmallGroups(int32_t minTokens) {
+  SearchState& s = state_;
+  const std::vector<int64_t> tokens = run_->groupText.tokenCounts(s.groupOrder);
+  std::unordered_set<const DupInfo*> small;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i] < minTokens)
+      small.insert(s.groupOrder[i]);
+  }
+  if (!small.empty())
+    dropGroups([&](const DupInfo& g) { return small.contains(&g); });
+}
+
 // Each set of identical files becomes one group of kind copy, its places the whole files: the
 // earlier file, and each copy, which joins the end of the file list so that a place can name it.
 // Files with no counted line hold no code and make no group.
@@ -225,6 +241,8 @@ Status Search::collectPhase() {
   if (r.isCancelled())
     return Status::cancelled();
 
+  joinNearMisses(s.groups, s.windowIndex, settings.matchLines, settings.maxGap);
+
   s.groupOrder.reserve(s.groups.size());
   for (const auto& entry : s.groups)
     s.groupOrder.push_back(&entry.second);
@@ -234,6 +252,8 @@ Status Search::collectPhase() {
   // Before the copies join the file list: the base directory is that of the files searched.
   s.baseDirectory = commonBaseDirectory(s.fileList);
   buildCopyGroups();
+  if (settings.minTokens > 0)
+    dropSmallGroups(settings.minTokens);
 
   // A format may record each group's text, and a baseline that recorded its own compares it.
   if (format.recordsGroupText || baseline.needsLines() ||

@@ -68,6 +68,7 @@ class Search {
   Status guarded(Status (Search::*phase)());
   int64_t dropGroups(const std::function<bool(const DupInfo&)>& drop);
   int64_t applyBaseline(const Baseline& baseline);
+  void dropSmallGroups(int32_t minTokens);
   void buildCopyGroups();
 
   const Settings settings_;

@@ -50,6 +50,8 @@ class CodeClimateReport : public ReportFormat {
     std::vector<Json> locations;
     for (const FileStr& p : places)
       locations.push_back(location(result().pathOf(p), p));
+    const bool differs = groupHasDifferences(group);
+    const std::vector<std::vector<int32_t>> differing = sortedDifferingLines(group);
     std::map<std::string, int> seen;
     std::string text;
     for (size_t i = 0; i < places.size(); ++i) {
@@ -60,10 +62,18 @@ class CodeClimateReport : public ReportFormat {
           others.push_back(locations[k]);
       }
       const std::string count = std::to_string(places.size() - 1);
-      const std::string description =
+      std::string description =
           (copy ? "Identical file (" + std::to_string(lines) + " lines), also at " + count
                 : "Duplicated code (" + std::to_string(lines) + " lines), also in " + count) +
           (places.size() == 2 ? " other place" : " other places");
+      if (differs) {
+        description =
+            (group.kind == kGroupRenamed ? "Renamed d" : "Near-miss d") + description.substr(1);
+        if (!differing[i].empty())
+          description += "; line" + std::string(differing[i].size() == 1 ? " " : "s ") +
+                         lineListText(differing[i]) +
+                         (differing[i].size() == 1 ? " differs" : " differ");
+      }
       const Json issue = {{"type", "issue"},
                           {"check_name", copy ? "copied-file" : "duplicated-code"},
                           {"description", description},

@@ -34,7 +34,88 @@ class LineHashSink : public BasicRingBuffer {
   std::vector<GroupText::CountedLine> lines;
 };
 
+// Keeps the counted lines of a file with the tokens of each.
+class TokenSink : public BasicRingBuffer {
+ public:
+  explicit TokenSink(const Settings& settings) : BasicRingBuffer(settings) {}
+
+  void addLine(int32_t lineNo, int64_t, int32_t length, const char* text) override {
+    if (length == 0 && cfg.compressWhiteSpace)
+      return;
+    lines.push_back({lineNo, countTokens(text, static_cast<size_t>(length))});
+  }
+
+  struct Line {
+    int32_t lineNo;
+    int64_t tokens;
+  };
+  std::vector<Line> lines;
+};
+
+bool isWordByte(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+         c >= 0x80;
+}
+
 }  // namespace
+
+int64_t countTokens(const char* text, size_t length) {
+  int64_t tokens = 0;
+  bool inWord = false;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (isWordByte(c)) {
+      tokens += inWord ? 0 : 1;
+      inWord = true;
+      continue;
+    }
+    inWord = false;
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\v' && c != '\f')
+      ++tokens;
+  }
+  return tokens;
+}
+
+std::vector<int64_t> GroupText::tokenCounts(const std::vector<const DupInfo*>& groups) const {
+  // The first place of each group, by file, so that each file is read once.
+  std::vector<std::pair<FileStr, size_t>> firsts;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const DupInfo& g = *groups[i];
+    FileStr first = g.places.empty() ? g.longest : g.places.front();
+    for (const FileStr& p : g.places) {
+      if (p < first)
+        first = p;
+    }
+    firsts.emplace_back(first, i);
+  }
+  std::stable_sort(firsts.begin(), firsts.end(), [](const auto& a, const auto& b) {
+    return a.first.fileIndex < b.first.fileIndex;
+  });
+  std::vector<int64_t> counts(groups.size(), 0);
+  std::vector<TokenSink::Line> lines;
+  int32_t file = -1;
+  for (const auto& [p, i] : firsts) {
+    if (p.fileIndex != file) {
+      file = p.fileIndex;
+      TokenSink sink(settings_);
+      SourceStream stream;
+      if (stream.open(files_[file].path)) {
+        const uint8_t language = readingLanguage(settings_, files_[file].path);
+        if (normalizeFile(settings_, language, sink, stream) != 0)
+          sink.lines.clear();
+        stream.close();
+      }
+      lines = std::move(sink.lines);
+    }
+    const bool whole = groups[i]->kind == kGroupCopy;
+    const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
+    for (size_t k = whole ? 0 : static_cast<size_t>(std::max(p.lineIndex, 0));
+         k < lines.size() && (whole || lines[k].lineNo <= last); ++k) {
+      counts[i] += lines[k].tokens;
+    }
+  }
+  return counts;
+}
 
 std::vector<GroupText::CountedLine> GroupText::normalize(int32_t fileIndex) const {
   LineHashSink sink(settings_);

@@ -31,6 +31,11 @@ class GroupText {
   // file), in order. Empty when the file can no longer be read as it was.
   std::vector<uint32_t> lineHashes(const DupInfo& group);
 
+  // For each group, the tokens of its first place as reports list it (sortedPlaces), counted over
+  // the normalized text by countTokens; each file is normalized once. Copies count their whole
+  // file. A place whose file can no longer be read counts 0.
+  std::vector<int64_t> tokenCounts(const std::vector<const DupInfo*>& groups) const;
+
   // Forgets the files normalized and the hashes kept so far; a new search may find them changed.
   void clear();
 
@@ -54,6 +59,11 @@ class GroupText {
   // Hashes kept by prepare().
   std::unordered_map<const DupInfo*, std::vector<uint32_t>> prepared_;
 };
+
+// The tokens of a normalized line: a run of letters, digits, '_' and bytes of 0x80 and above (a
+// word or number, in any script) is one token, and every other byte that is not blank is one
+// token of its own.
+int64_t countTokens(const char* text, size_t length);
 
 // The hashes as 8 lower-case hex digits each, back to back, and back again; parsing fails on
 // anything else.

@@ -95,9 +95,9 @@ class HtmlReport : public ReportFormat {
           "</script>\n<script type=\"application/json\" id=\"fm-groups\">[\n");
   }
 
-  // [key, kind, lines, fragments, places]; a place is [file index, first line, last line, link,
-  // quoted lines], its link empty when the page makes it, its quote absent past kQuotedPlaces
-  // and once the page has quoted kQuoteBudget bytes.
+  // [key, kind, lines, fragments, places(, differing lines)]; a place is [file index, first line,
+  // last line, link, quoted lines], its link empty when the page makes it, its quote absent past
+  // kQuotedPlaces and once the page has quoted kQuoteBudget bytes.
   void writeGroup(const DupInfo& group, const std::string&) override {
     const std::vector<FileStr> places = sortedPlaces(group);
     const bool quoted = quotedBytes < kQuoteBudget;
@@ -115,8 +115,11 @@ class HtmlReport : public ReportFormat {
                                   quotedBytes));
       list.push_back(std::move(place));
     }
-    const Json g = Json::array(
+    Json g = Json::array(
         {groupKeyText(group), groupKindName(group), groupLines(group), group.fragments, list});
+    // Renamed and near-miss groups: per place, the lines that differ, which the page marks.
+    if (groupHasDifferences(group))
+      g.push_back(sortedDifferingLines(group));
     write((first ? "" : ",\n") + dump(g));
     first = false;
   }

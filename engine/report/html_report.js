@@ -314,7 +314,9 @@
   let shown = [];
   let drawn = 0;
 
-  const renderPlace = (p, quoted) => {
+  // differs: the line numbers of the place that differ from the other places (renamed and
+  // near-miss groups), marked in its quote.
+  const renderPlace = (p, quoted, differs) => {
     const f = files[p[0]];
     const head = el('header', {}, el('a', { href: placeLink(p) }, f.rel),
                     el('span', { class: 'lines' }, ' lines ' + p[1] + '\u2013' + p[2]));
@@ -326,7 +328,13 @@
         code.append(el('span', { class: 'skip' }, '\u2026 ' + plural(q, 'line', 'lines') + ' not shown\n'));
         line += q;
       } else {
-        code.append(el('span', { class: 'ln' }, String(line++)), q + '\n');
+        const number = line++;
+        if (differs && differs.includes(number)) {
+          code.append(el('span', { class: 'differs', title: 'differs from the other places' },
+                         el('span', { class: 'ln' }, String(number)), q), '\n');
+        } else {
+          code.append(el('span', { class: 'ln' }, String(number)), q + '\n');
+        }
       }
     }
     if (!p[4].length) code.append(el('span', { class: 'skip' }, 'The file can no longer be read.\n'));
@@ -335,10 +343,11 @@
   const renderPlaces = (details, g) => {
     const places = el('div', { class: 'places' });
     const rest = el('ul', { class: 'more-places' });
-    for (const p of g[4]) {
-      if (p.length > 4) places.append(renderPlace(p, true));
-      else rest.append(renderPlace(p, false));
-    }
+    g[4].forEach((p, i) => {
+      const differs = g[5] ? g[5][i] : null;
+      if (p.length > 4) places.append(renderPlace(p, true, differs));
+      else rest.append(renderPlace(p, false, differs));
+    });
     details.append(places);
     if (!places.childElementCount) {
       details.append(el('p', { class: 'hint' }, 'A page this large keeps the source of its ' +

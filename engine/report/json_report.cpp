@@ -125,11 +125,17 @@ class JsonReport : public ReportFormat {
     g["lines"] = groupLines(group);
     g["fragments"] = group.fragments;
     Json places = Json::array();
-    for (const FileStr& p : sortedPlaces(group)) {
+    const bool differs = groupHasDifferences(group);
+    const std::vector<std::vector<int32_t>> differing = sortedDifferingLines(group);
+    const std::vector<FileStr> sorted = sortedPlaces(group);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      const FileStr& p = sorted[i];
       Json place;
       putPath(place, "path", result().pathOf(p));
       place["startLine"] = p.lineNo;
       place["endLine"] = lastLine(p);
+      if (differs)
+        place["differingLines"] = differing[i];
       if (result().isNewPlace(group, p))
         place["new"] = true;
       places.push_back(std::move(place));

@@ -122,6 +122,7 @@ class MarkdownReport : public ReportFormat {
               : " lines in " + number(static_cast<int64_t>(places.size())) + " places") +
         " (" + groupKindName(group) + ", `" + groupKeyText(group) + "`)\n\n";
     const std::string& link = result().settings.linkTemplate;
+    const std::vector<std::vector<int32_t>> differing = sortedDifferingLines(group);
     for (size_t i = 0; i < places.size() && i < kListedPlaces; ++i) {
       const FileStr& p = places[i];
       const std::string& path = result().pathOf(p);
@@ -129,9 +130,13 @@ class MarkdownReport : public ReportFormat {
       const std::string where = inlineCode(projectPath(path)) + " lines " +
                                 std::to_string(p.lineNo) + "\xE2\x80\x93" + std::to_string(endLine);
       // A link to a file of the runner's disk leads nowhere from a code host's page.
-      text += link.empty()
-                  ? "- " + where + "\n"
-                  : "- [" + where + "](" + placeLink(link, path, p.lineNo, endLine) + ")\n";
+      text += link.empty() ? "- " + where
+                           : "- [" + where + "](" + placeLink(link, path, p.lineNo, endLine) + ")";
+      // Renamed and near-miss groups: the lines of the place that differ from the others.
+      if (!differing[i].empty())
+        text += std::string(differing[i].size() == 1 ? " (line " : " (lines ") +
+                lineListText(differing[i]) + (differing[i].size() == 1 ? " differs)" : " differ)");
+      text += "\n";
     }
     if (places.size() > kListedPlaces)
       text += "- and " + number(static_cast<int64_t>(places.size() - kListedPlaces)) + " more\n";

@@ -69,6 +69,55 @@ const char* groupKindName(const DupInfo& group) {
   }
 }
 
+bool groupHasDifferences(const DupInfo& group) {
+  return group.kind == kGroupRenamed || group.kind == kGroupNearMiss;
+}
+
+std::vector<std::vector<int32_t>> sortedDifferingLines(const DupInfo& group) {
+  std::vector<size_t> order(group.places.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return group.places[a] < group.places[b]; });
+  std::vector<std::vector<int32_t>> lines(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] < group.differingLines.size())
+      lines[i] = group.differingLines[order[i]];
+  }
+  return lines;
+}
+
+std::vector<int32_t> longestDifferingLines(const DupInfo& group) {
+  // The longest place is a copy of one of the places: the first of them that starts where it does.
+  for (size_t i = 0; i < group.places.size() && i < group.differingLines.size(); ++i) {
+    const FileStr& p = group.places[i];
+    if (p.fileIndex == group.longest.fileIndex && p.lineIndex == group.longest.lineIndex)
+      return group.differingLines[i];
+  }
+  return {};
+}
+
+std::string lineListText(const std::vector<int32_t>& lines) {
+  std::string text;
+  for (const int32_t line : lines) {
+    if (!text.empty())
+      text += ", ";
+    text += std::to_string(line);
+  }
+  return text;
+}
+
+std::string groupKindLine(const DupInfo& group) {
+  if (!groupHasDifferences(group))
+    return std::string();
+  std::string line = group.kind == kGroupRenamed ? "Renamed copy" : "Near-miss copy";
+  const std::vector<int32_t> lines = longestDifferingLines(group);
+  if (lines.empty())
+    return line;
+  line += lines.size() == 1 ? ": line " : ": lines ";
+  return line + lineListText(lines) + (lines.size() == 1 ? " differs" : " differ");
+}
+
 int32_t groupLines(const DupInfo& group) {
   return group.kind == kGroupCopy ? group.normalizedLines : group.longest.lineSpan;
 }

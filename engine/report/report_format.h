@@ -118,8 +118,20 @@ std::unique_ptr<ReportFormat> makeTextReport();
 // share.
 std::string groupKeyText(const DupInfo& group);
 
-// "exact" or "copy".
+// "exact", "copy", "renamed" or "near-miss".
 const char* groupKindName(const DupInfo& group);
+// Renamed and near-miss groups: their places are alike but not equal line for line.
+bool groupHasDifferences(const DupInfo& group);
+// For each place of sortedPlaces(group), in that order, the source lines in it that differ from
+// the other places (empty lists for exact groups and copies).
+std::vector<std::vector<int32_t>> sortedDifferingLines(const DupInfo& group);
+// The lines that differ in the group's longest place (the one a report quotes).
+std::vector<int32_t> longestDifferingLines(const DupInfo& group);
+// "12, 15, 16": line numbers as reports list them.
+std::string lineListText(const std::vector<int32_t>& lines);
+// The text report's line for a renamed or near-miss group, without line end ("Near-miss copy:
+// lines 12, 15 differ"); empty for the other kinds, whose reports keep their bytes.
+std::string groupKindLine(const DupInfo& group);
 // The group's size in lines: its longest place's span, or for copies their normalized lines.
 int32_t groupLines(const DupInfo& group);
 

@@ -60,6 +60,14 @@ class TextReport : public ReportFormat {
       writeLine(path + "(" + std::to_string(p.lineNo) + ") begin" + tail);
       writeLine(path + "(" + std::to_string(lastLine(p)) + ") end  " + tail);
     }
+    writeKindLine(group);
+  }
+
+  // Renamed and near-miss groups only: every other group keeps the report's bytes.
+  void writeKindLine(const DupInfo& group) {
+    const std::string line = groupKindLine(group);
+    if (!line.empty())
+      writeLine(line);
   }
 
   void appendPlace(const FileStr& p, bool showAll) {
@@ -94,6 +102,7 @@ class TextReport : public ReportFormat {
     for (const FileStr& p : sortedPlaces(group))
       appendPlace(p, result().settings.showAllMatchPlaces != 0);
     writeLine(placeList);
+    writeKindLine(group);
     writeLine(excerpt);
   }
 

@@ -101,9 +101,18 @@ class SarifReport : public ReportFormat {
                         {"locations", Json::array({location(result(), group, places.front())})},
                         {"relatedLocations", std::move(related)},
                         {"partialFingerprints", {{"fragmatchGroupKey/v1", groupKeyText(group)}}},
-                        {"properties", {{"kind", groupKindName(group)}}}};
+                        {"properties", resultProperties(group)}};
     write((first ? "" : ",\n") + entry.dump(-1, ' ', false, Json::error_handler_t::replace));
     first = false;
+  }
+
+  // The group's kind, and for renamed and near-miss groups the lines that differ in each place:
+  // the first list for the result's location, then one per related location, in order.
+  static Json resultProperties(const DupInfo& group) {
+    Json bag = {{"kind", groupKindName(group)}};
+    if (groupHasDifferences(group))
+      bag["differingLines"] = sortedDifferingLines(group);
+    return bag;
   }
 
   void finish() override {
