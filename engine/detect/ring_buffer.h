@@ -21,6 +21,11 @@ class BasicRingBuffer : public CfgUser {
   // Takes one normalized line: the number (from 1) and start offset of the source line on which
   // it began, and its text. `text` is not terminated and is only valid during the call.
   virtual void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) = 0;
+  // A normalized line that enters no window (an import left out, a line of a region marked off):
+  // it still counts as a line read.
+  virtual void skipLine(int32_t lineNo) { (void)lineNo; }
+  // The run of lines breaks here, as at the start of a file: no window spans the break.
+  virtual void breakRun() {}
 };
 
 class RingBuffer : public BasicRingBuffer {
@@ -31,6 +36,8 @@ class RingBuffer : public BasicRingBuffer {
   RingBuffer(const Settings& settings, int32_t fileIndex);
 
   void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
+  void skipLine(int32_t lineNo) override { lastLineNo = lineNo; }
+  void breakRun() override { runStart_ = countedLines; }
   // Gives the file and its windows their index, once known: a file read ahead is normalized
   // before the copy check of the files before it has settled its place in the file list.
   void setFileIndex(int32_t index);
@@ -55,4 +62,6 @@ class RingBuffer : public BasicRingBuffer {
 
  private:
   WindowKeys keys_;
+  // The first counted line a window may begin at: the last break of the run of lines.
+  int32_t runStart_ = 0;
 };

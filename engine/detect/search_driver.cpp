@@ -8,6 +8,7 @@
 
 #include "config/report_formats.h"
 #include "engine/collect/file_scanner.h"
+#include "engine/detect/renamed_groups.h"
 #include "engine/report/baseline.h"
 #include "engine/report/changed_lines.h"
 #include "engine/report/excerpt_read_ahead.h"
@@ -224,6 +225,7 @@ Status Search::collectPhase() {
   { FileScanner scanner(settings, s); }
   if (r.isCancelled())
     return Status::cancelled();
+  markRenamedGroups(settings, s);
 
   s.groupOrder.reserve(s.groups.size());
   for (const auto& entry : s.groups)
