@@ -638,7 +638,9 @@ int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& s
   if (off.empty() && !wantsLineSteps(settings))
     return runMachine(settings, language, row, sink, stream, runs);
   LineSteps steps(settings, row, sink, std::move(off));
-  return runMachine(settings, language, row, steps, stream, runs);
+  const int32_t result = runMachine(settings, language, row, steps, stream, runs);
+  steps.finish();
+  return result;
 }
 
 }  // namespace

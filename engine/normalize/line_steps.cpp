@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "config/languages.h"
+#include "engine/detect/hash.h"
 #include "engine/normalize/byte_classes.h"
 
 namespace lex {
@@ -330,6 +331,25 @@ void LineSteps::placeholders(const char* text, int32_t length) {
       i = e;
       continue;
     }
+    if (literals_ && b == '\'') {
+      // A character literal the row does not drop as a string: one byte, or an escape.
+      long e = -1;
+      if (i + 2 < n && text[i + 1] != '\\' && text[i + 2] == '\'')
+        e = i + 3;
+      for (long k = i + 2; i + 1 < n && text[i + 1] == '\\' && k < n && k <= i + 10; ++k) {
+        if (text[k] == '\'') {
+          e = k + 1;
+          break;
+        }
+        if (isWhiteByte(static_cast<unsigned char>(text[k])))
+          break;
+      }
+      if (e > 0) {
+        out_.push_back(kLiteralPlaceholder);
+        i = e;
+        continue;
+      }
+    }
     const bool dotNumber =
         b == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(text[i + 1])) &&
         (i == 0 || (!isWordByte(static_cast<unsigned char>(text[i - 1])) && text[i - 1] != '.'));
@@ -353,7 +373,8 @@ void LineSteps::placeholders(const char* text, int32_t length) {
       const bool hex = !dotNumber && b == '0' && e > i + 1 &&
                        upper(static_cast<unsigned char>(text[i + 1])) == 'X';
       for (;;) {
-        if (e + 1 < n && text[e] == '.' && isDigit(static_cast<unsigned char>(text[e + 1]))) {
+        if (e + 1 < n && (text[e] == '.' || text[e] == '\'') &&
+            isDigit(static_cast<unsigned char>(text[e + 1]))) {
           ++e;
         } else if (e + 1 < n && e > i && (text[e] == '+' || text[e] == '-') &&
                    isDigit(static_cast<unsigned char>(text[e + 1])) &&
@@ -390,8 +411,23 @@ void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const c
     sink_.addLine(lineNo, filePos, length, text);
     return;
   }
+  // The file's own text decides whether it is a copy of another, as the ring buffer hashes it.
+  const bool separate = !cfg.compressWhiteSpace;
+  if (length != 0 || separate) {
+    exactCrc_ = crc32Continue(exactCrc_, text, static_cast<size_t>(length));
+    exactCrc2_ = crc32cContinue(exactCrc2_, text, static_cast<size_t>(length));
+    if (separate) {
+      exactCrc_ = crc32Continue(exactCrc_, " \n", 2);
+      exactCrc2_ = crc32cContinue(exactCrc2_, " \n", 2);
+    }
+  }
   placeholders(text, length);
   sink_.addLine(lineNo, filePos, static_cast<int32_t>(out_.size()), out_.data());
+}
+
+void LineSteps::finish() {
+  if (names_ || literals_)
+    sink_.exactContent(exactCrc_, exactCrc2_);
 }
 
 }  // namespace lex

@@ -52,6 +52,8 @@ class LineSteps : public BasicRingBuffer {
   void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
   void skipLine(int32_t lineNo) override { sink_.skipLine(lineNo); }
   void breakRun() override { sink_.breakRun(); }
+  // After the last line: hands the sink the hashes of the counted lines without placeholders.
+  void finish();
 
  private:
   bool inRegion(int32_t lineNo);
@@ -71,6 +73,8 @@ class LineSteps : public BasicRingBuffer {
   int importDepth_ = 0;
   char importUntil_ = 0;
   std::string out_;
+  uint32_t exactCrc_ = 0;
+  uint32_t exactCrc2_ = 0;
 };
 
 }  // namespace lex
