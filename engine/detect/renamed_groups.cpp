@@ -16,10 +16,12 @@
 
 namespace {
 
-// A counted line of the exact text: its CRC-32 and the source line it began on.
+// A counted line of the exact text: its CRC-32C and length, and the source line it began on.
 struct ExactLine {
   uint32_t crc;
+  int32_t length;
   int32_t lineNo;
+  bool operator==(const ExactLine& o) const { return crc == o.crc && length == o.length; }
 };
 
 // Keeps the lines the search's ring buffer counts (a line whose hashed text is empty does not
@@ -32,7 +34,7 @@ class ExactLineSink : public BasicRingBuffer {
     const bool separate = !cfg.compressWhiteSpace;
     if (length == 0 && !separate)
       return;
-    lines.push_back({crc32Continue(0, text, static_cast<size_t>(length)), lineNo});
+    lines.push_back({crc32cContinue(0, text, static_cast<size_t>(length)), length, lineNo});
   }
 
   std::vector<ExactLine> lines;
@@ -103,7 +105,7 @@ void markRenamedGroups(const Settings& settings, SearchState& state) {
         continue;
       const size_t n = std::min(base.size(), lines[i].size());
       for (size_t k = 0; k < n; ++k) {
-        if (lines[i][k].crc == base[k].crc)
+        if (lines[i][k] == base[k])
           continue;
         differs = true;
         differing[i].push_back(lines[i][k].lineNo);

@@ -26,12 +26,9 @@ class BasicRingBuffer : public CfgUser {
   virtual void skipLine(int32_t lineNo) { (void)lineNo; }
   // The run of lines breaks here, as at the start of a file: no window spans the break.
   virtual void breakRun() {}
-  // After the last line: the hashes of the file's counted lines as they were before names or
-  // literals became placeholders, so that only files equal in their own text are copies.
-  virtual void exactContent(uint32_t crc, uint32_t crc2) {
-    (void)crc;
-    (void)crc2;
-  }
+  // After the last line: a hash of the file's counted lines as they were before names or literals
+  // became placeholders, so that only files equal in their own text are copies.
+  virtual void exactContent(uint32_t crc) { (void)crc; }
 };
 
 class RingBuffer : public BasicRingBuffer {
@@ -44,10 +41,9 @@ class RingBuffer : public BasicRingBuffer {
   void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
   void skipLine(int32_t lineNo) override { lastLineNo = lineNo; }
   void breakRun() override { runStart_ = countedLines; }
-  void exactContent(uint32_t crc, uint32_t crc2) override {
-    fileCrc = crc;
-    fileCrc2 = crc2;
-  }
+  // The first of the file's hashes becomes the exact text's; the second stays that of the text
+  // as counted.
+  void exactContent(uint32_t crc) override { fileCrc = crc; }
   // Gives the file and its windows their index, once known: a file read ahead is normalized
   // before the copy check of the files before it has settled its place in the file list.
   void setFileIndex(int32_t index);

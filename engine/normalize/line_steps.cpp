@@ -14,8 +14,15 @@ namespace lex {
 
 namespace {
 
+constexpr std::array<bool, 256> kWordBytes = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[b] = classOf(b) == kWord;
+  return t;
+}();
+
 bool isWordByte(unsigned char b) {
-  return classOf(b) == kWord;
+  return kWordBytes[b];
 }
 bool isWhiteByte(unsigned char b) {
   return classOf(b) == kWhite;
@@ -318,7 +325,10 @@ bool LineSteps::isImport(const char* text, int32_t length) {
 
 void LineSteps::placeholders(const char* text, int32_t length) {
   const long n = length;
-  out_.clear();
+  // The line never grows: a name, a number or a character literal becomes one byte.
+  if (out_.size() < static_cast<size_t>(n))
+    out_.resize(static_cast<size_t>(n));
+  char* o = out_.data();
   const bool names = names_ && words_->hasKeywords;
   long i = 0;
   while (i < n) {
@@ -327,7 +337,8 @@ void LineSteps::placeholders(const char* text, int32_t length) {
       // A string kept whole stays as it is, up to its closing quote on this line.
       const void* close = std::memchr(text + i + 1, b, static_cast<size_t>(n - i - 1));
       const long e = close != nullptr ? static_cast<const char*>(close) - text + 1 : n;
-      out_.append(text + i, static_cast<size_t>(e - i));
+      std::memcpy(o, text + i, static_cast<size_t>(e - i));
+      o += e - i;
       i = e;
       continue;
     }
@@ -345,7 +356,7 @@ void LineSteps::placeholders(const char* text, int32_t length) {
           break;
       }
       if (e > 0) {
-        out_.push_back(kLiteralPlaceholder);
+        *o++ = kLiteralPlaceholder;
         i = e;
         continue;
       }
@@ -354,7 +365,7 @@ void LineSteps::placeholders(const char* text, int32_t length) {
         b == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(text[i + 1])) &&
         (i == 0 || (!isWordByte(static_cast<unsigned char>(text[i - 1])) && text[i - 1] != '.'));
     if (!isWordByte(b) && !dotNumber) {
-      out_.push_back(static_cast<char>(b));
+      *o++ = static_cast<char>(b);
       ++i;
       continue;
     }
@@ -365,7 +376,8 @@ void LineSteps::placeholders(const char* text, int32_t length) {
     }
     if (dotNumber || isDigit(b)) {
       if (!literals_) {
-        out_.append(text + i, static_cast<size_t>(e - i));
+        std::memcpy(o, text + i, static_cast<size_t>(e - i));
+        o += e - i;
         i = e;
         continue;
       }
@@ -387,14 +399,16 @@ void LineSteps::placeholders(const char* text, int32_t length) {
         while (e < n && isWordByte(static_cast<unsigned char>(text[e])))
           ++e;
       }
-      out_.push_back(kLiteralPlaceholder);
+      *o++ = kLiteralPlaceholder;
     } else if (names && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
-      out_.push_back(kNamePlaceholder);
+      *o++ = kNamePlaceholder;
     } else {
-      out_.append(text + i, static_cast<size_t>(e - i));
+      std::memcpy(o, text + i, static_cast<size_t>(e - i));
+      o += e - i;
     }
     i = e;
   }
+  outLength_ = static_cast<int32_t>(o - out_.data());
 }
 
 void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) {
@@ -411,23 +425,21 @@ void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const c
     sink_.addLine(lineNo, filePos, length, text);
     return;
   }
-  // The file's own text decides whether it is a copy of another, as the ring buffer hashes it.
+  // The file's own text decides whether it is a copy of another. The sink keeps its second hash,
+  // over the text with placeholders, so the pair still tells apart files of different shapes.
   const bool separate = !cfg.compressWhiteSpace;
   if (length != 0 || separate) {
-    exactCrc_ = crc32Continue(exactCrc_, text, static_cast<size_t>(length));
-    exactCrc2_ = crc32cContinue(exactCrc2_, text, static_cast<size_t>(length));
-    if (separate) {
-      exactCrc_ = crc32Continue(exactCrc_, " \n", 2);
-      exactCrc2_ = crc32cContinue(exactCrc2_, " \n", 2);
-    }
+    exactCrc_ = crc32cContinue(exactCrc_, text, static_cast<size_t>(length));
+    if (separate)
+      exactCrc_ = crc32cContinue(exactCrc_, " \n", 2);
   }
   placeholders(text, length);
-  sink_.addLine(lineNo, filePos, static_cast<int32_t>(out_.size()), out_.data());
+  sink_.addLine(lineNo, filePos, outLength_, out_.data());
 }
 
 void LineSteps::finish() {
   if (names_ || literals_)
-    sink_.exactContent(exactCrc_, exactCrc2_);
+    sink_.exactContent(exactCrc_);
 }
 
 }  // namespace lex

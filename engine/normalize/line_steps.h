@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/detect/hash.h"
 #include "engine/detect/ring_buffer.h"
 
 struct LanguageRow;
@@ -52,7 +53,7 @@ class LineSteps : public BasicRingBuffer {
   void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
   void skipLine(int32_t lineNo) override { sink_.skipLine(lineNo); }
   void breakRun() override { sink_.breakRun(); }
-  // After the last line: hands the sink the hashes of the counted lines without placeholders.
+  // After the last line: hands the sink the hash of the counted lines without placeholders.
   void finish();
 
  private:
@@ -73,8 +74,9 @@ class LineSteps : public BasicRingBuffer {
   int importDepth_ = 0;
   char importUntil_ = 0;
   std::string out_;
+  int32_t outLength_ = 0;
+  // The CRC-32C of the counted lines as they came, for the copy check.
   uint32_t exactCrc_ = 0;
-  uint32_t exactCrc2_ = 0;
 };
 
 }  // namespace lex
