@@ -146,7 +146,7 @@ inline constexpr char kR[] =
     "if else repeat while function for in next break TRUE FALSE NULL Inf NaN NA NA_integer_ "
     "NA_real_ NA_character_ library require return";
 inline constexpr char kCss[] =
-    "important media import supports keyframes font-face charset namespace page layer container "
+    "important media import supports keyframes face charset namespace page layer container "
     "include mixin extend use forward if else each for function return color background border "
     "margin padding width height display position top left right bottom font size weight family "
     "text align flex grid none auto solid px em rem vh vw inherit initial block inline absolute "
@@ -186,5 +186,52 @@ inline constexpr char kDartImports[] = "?import?export?library?part?";
 inline constexpr char kRImports[] = "?library(?require(?source(?";
 inline constexpr char kCssImports[] = "?@import?@use?@forward?";
 inline constexpr char kShellImports[] = "?source?";
+
+// Rows beyond the named ones.
+inline constexpr char kGroovy[] =
+    "abstract as assert boolean break byte case catch char class const continue def default do "
+    "double else enum extends false final finally float for goto if implements import in "
+    "instanceof int interface long native new null package private protected public return "
+    "short static super switch synchronized this throw throws trait transient true try var void "
+    "volatile while it";
+inline constexpr char kZig[] =
+    "addrspace align allowzero and anyframe anytype asm async await break callconv catch comptime "
+    "const continue defer else enum errdefer error export extern fn for if inline linksection "
+    "noalias noinline nosuspend opaque or orelse packed pub resume return struct suspend switch "
+    "test threadlocal try union unreachable usingnamespace var volatile while true false null "
+    "undefined void bool u8 u16 u32 u64 usize i8 i16 i32 i64 isize f32 f64 type anyerror";
+inline constexpr char kD[] =
+    "abstract alias align asm assert auto body bool break byte case cast catch char class const "
+    "continue dchar debug default delegate delete deprecated do double else enum export extern "
+    "false final finally float for foreach foreach_reverse function goto if immutable import in "
+    "inout int interface invariant is lazy long mixin module new nothrow null out override "
+    "package pragma private protected public pure real ref return scope shared short static "
+    "struct super switch synchronized template this throw true try typeid typeof ubyte uint "
+    "ulong union unittest ushort version void wchar while with auto";
+inline constexpr char kSolidity[] =
+    "abstract address anonymous as assembly bool break bytes calldata catch constant constructor "
+    "continue contract delete do else emit enum event external fallback false for function if "
+    "immutable import indexed interface internal is library mapping memory modifier new override "
+    "payable pragma private public pure receive return returns revert require storage string "
+    "struct true try type uint int uint256 int256 unchecked using view virtual while msg sender "
+    "value this";
+inline constexpr char kJulia[] =
+    "baremodule begin break catch const continue do else elseif end export false finally for "
+    "function global if import let local macro module quote return struct true try using while "
+    "abstract type mutable primitive where in isa nothing";
+inline constexpr char kElixir[] =
+    "after alias and case catch cond def defmacro defmodule defp defstruct defprotocol defimpl do "
+    "else end false fn for if import in nil not or quote raise receive require rescue true try "
+    "unless unquote use when with";
+inline constexpr char kCoffee[] =
+    "and break by catch class continue debugger delete do else extends false finally for if in "
+    "instanceof is isnt loop new no not null of off on or return super switch then this throw "
+    "true try typeof undefined unless until when while yes yield await import export from";
+
+inline constexpr char kElixirImports[] = "?alias?import?require?use?";
+inline constexpr char kJuliaImports[] = "?using?import?include(?";
+inline constexpr char kZigImports[] = "?*@import(?";
+inline constexpr char kDImports[] = "?import?module?";
+inline constexpr char kSolidityImports[] = "?import?pragma?";
 
 }  // namespace words

@@ -632,6 +632,13 @@ constexpr LanguageRow lang(uint8_t id, const char* name, const char* optionName,
           foldCase, kRulesForms, stringPrefixes, forms,     nullptr,    nullptr};
 }
 
+// A row with the keyword and import lists of config/language_words.h.
+constexpr LanguageRow withWords(LanguageRow row, const char* keywords, const char* imports) {
+  row.keywords = keywords;
+  row.imports = imports;
+  return row;
+}
+
 }  // namespace
 
 // Every list of languages the programs show follows this order: the design's six first. A new
@@ -725,12 +732,14 @@ const LanguageRow languageTable[] = {
     lang(66, "HiveQL", "hiveql", "?HQL?", nullptr, kHiveForms, true),
     lang(67, "Cypher", "cypher", "?CYPHER?CYP?", nullptr, kCLikeForms),
     lang(68, "Power Query M", "powerquery", "?PQ?", nullptr, kPowerQueryForms),
-    lang(69, "Zig", "zig", "?ZIG?ZON?", nullptr, kZigForms),
+    withWords(lang(69, "Zig", "zig", "?ZIG?ZON?", nullptr, kZigForms), words::kZig,
+              words::kZigImports),
     lang(70, "Odin", "odin", "?ODIN?", nullptr, kOdinForms),
     lang(71, "V", "v", "?VSH?VV?", nullptr, kVForms),
     lang(72, "Nim", "nim", "?NIM?NIMS?NIMBLE?", nullptr, kNimForms),
-    lang(73, "Crystal", "crystal", "?CR?", nullptr, kCrystalForms),
-    lang(74, "D", "d", "?D?DI?", nullptr, kDForms),
+    withWords(lang(73, "Crystal", "crystal", "?CR?", nullptr, kCrystalForms), words::kRuby,
+              words::kRubyImports),
+    withWords(lang(74, "D", "d", "?D?DI?", nullptr, kDForms), words::kD, words::kDImports),
     lang(75, "Hare", "hare", "?HA?", nullptr, kHareForms),
     lang(76, "Carbon", "carbon", "?CARBON?", nullptr, kCarbonForms),
     lang(77, "Mojo", "mojo", "?MOJO?", nullptr, kPythonLikeForms, false, "?R?B?F?BR?RB?FR?RF?"),
@@ -740,17 +749,21 @@ const LanguageRow languageTable[] = {
     lang(81, "Chapel", "chapel", "?CHPL?", nullptr, kChapelForms),
     lang(82, "Haxe", "haxe", "?HX?", nullptr, kHaxeForms),
     lang(83, "Vala", "vala", "?VALA?VAPI?", nullptr, kValaForms),
-    lang(84, "Solidity", "solidity", "?SOL?", nullptr, kCLikeForms),
+    withWords(lang(84, "Solidity", "solidity", "?SOL?", nullptr, kCLikeForms), words::kSolidity,
+              words::kSolidityImports),
     lang(85, "Vyper", "vyper", "?VY?", nullptr, kPythonLikeForms, false, "?B?X?"),
     lang(86, "Move", "move", "?MOVE?", nullptr, kSlashDoubleQuoteForms, false, "?B?X?"),
     lang(87, "Cairo", "cairo", "?CAIRO?", nullptr, kCLikeForms),
     lang(88, "Ballerina", "ballerina", "?BAL?", nullptr, kBallerinaForms),
-    lang(89, "Groovy", "groovy", "?GROOVY?GVY?GY?GSH?GRADLE?", "?Jenkinsfile?", kGroovyForms),
+    withWords(
+        lang(89, "Groovy", "groovy", "?GROOVY?GVY?GY?GSH?GRADLE?", "?Jenkinsfile?", kGroovyForms),
+        words::kGroovy, words::kJavaImports),
     lang(90, "ActionScript", "actionscript", "?AS?", nullptr, kCLikeForms),
     lang(91, "Ceylon", "ceylon", "?CEYLON?", nullptr, kCeylonForms),
     lang(92, "Xtend", "xtend", "?XTEND?", nullptr, kXtendForms),
     lang(93, "Processing", "processing", "?PDE?", nullptr, kCLikeForms),
-    lang(94, "Arduino", "arduino", "?INO?", nullptr, kCLikeForms),
+    withWords(lang(94, "Arduino", "arduino", "?INO?", nullptr, kCLikeForms), words::kCpp,
+              words::kCImports),
     lang(95, "Pike", "pike", "?PIKE?PMOD?", nullptr, kCLikeForms),
     lang(96, "Squirrel", "squirrel", "?NUT?", nullptr, kSquirrelForms),
     lang(97, "Io", "io", "?IO?", nullptr, kIoForms),
@@ -763,7 +776,8 @@ const LanguageRow languageTable[] = {
          "?R?U?B?F?BR?RB?FR?RF?"),
     lang(103, "Ada", "ada", "?ADA?ADB?ADS?", nullptr, kAdaForms, true),
     lang(104, "Fortran", "fortran", "?F90?F95?F03?F08?", nullptr, kFortranForms, true),
-    lang(105, "Julia", "julia", "?JL?", nullptr, kJuliaForms),
+    withWords(lang(105, "Julia", "julia", "?JL?", nullptr, kJuliaForms), words::kJulia,
+              words::kJuliaImports),
     lang(106, "OCaml", "ocaml", "?ML?MLI?", nullptr, kOcamlForms),
     lang(107, "F#", "fsharp", "?FS?FSI?FSX?", nullptr, kFsharpForms),
     lang(108, "Standard ML", "sml", "?SML?SIG?FUN?", nullptr, kSmlForms),
@@ -785,7 +799,8 @@ const LanguageRow languageTable[] = {
     lang(124, "Hy", "hy", "?HY?", nullptr, kSemicolonForms),
     lang(125, "LFE", "lfe", "?LFE?", nullptr, kLfeForms),
     lang(126, "Erlang", "erlang", "?ERL?HRL?", "?rebar.config?", kErlangForms),
-    lang(127, "Elixir", "elixir", "?EX?EXS?", nullptr, kElixirForms),
+    withWords(lang(127, "Elixir", "elixir", "?EX?EXS?", nullptr, kElixirForms), words::kElixir,
+              words::kElixirImports),
     lang(128, "Smalltalk", "smalltalk", "?ST?", nullptr, kSmalltalkForms),
     lang(129, "AppleScript", "applescript", "?APPLESCRIPT?", nullptr, kApplescriptForms),
     lang(130, "Rexx", "rexx", "?REXX?REX?", nullptr, kRexxForms, true),
@@ -800,7 +815,8 @@ const LanguageRow languageTable[] = {
     lang(138, "HLSL", "hlsl", "?HLSL?HLSLI?FX?FXH?", nullptr, kSlashDoubleQuoteForms),
     lang(139, "WGSL", "wgsl", "?WGSL?", nullptr, kSlashNestingForms),
     lang(140, "Metal", "metal", "?METAL?", nullptr, kCLikeForms),
-    lang(141, "CUDA", "cuda", "?CU?CUH?", nullptr, kCLikeForms),
+    withWords(lang(141, "CUDA", "cuda", "?CU?CUH?", nullptr, kCLikeForms), words::kCpp,
+              words::kCImports),
     lang(142, "ShaderLab", "shaderlab", "?SHADER?", nullptr, kSlashDoubleQuoteForms),
     lang(143, "TeX", "tex", "?TEX?STY?LTX?", nullptr, kTexForms),
     lang(144, "AsciiDoc", "asciidoc", "?ADOC?ASCIIDOC?", nullptr, kAsciidocForms),
@@ -829,7 +845,8 @@ const LanguageRow languageTable[] = {
     lang(167, "Stan", "stan", "?STAN?", nullptr, kStanForms),
     lang(168, "RON", "ron", "?RON?", nullptr, kRonForms),
     lang(169, "Wolfram Language", "wolfram", "?WL?WLS?", nullptr, kWolframForms),
-    lang(170, "CoffeeScript", "coffeescript", "?COFFEE?", nullptr, kCoffeeForms),
+    withWords(lang(170, "CoffeeScript", "coffeescript", "?COFFEE?", nullptr, kCoffeeForms),
+              words::kCoffee, words::kJsImports),
     {kLangObjC, "Objective-C", "?M?MM?", nullptr, "objc", nullptr, kLangObjC, false, kRulesForms,
      nullptr, kObjCForms, words::kObjC, words::kCImports},
     {kLangNone, "Unknown", "", nullptr, nullptr, nullptr, kLangNone, false, kRulesDesign, nullptr,
