@@ -120,6 +120,11 @@ struct LanguageRow {
   // opener belongs to the string.
   const char* stringPrefixes;
   const LexForm* forms;  // ended by a form of kind kFormEnd; the first that matches opens
+  // The words --ignore-identifiers keeps (config/language_words.h says how they are written);
+  // nullptr: the row knows none, and every word stays as it is.
+  const char* keywords;
+  // The import-like statements --ignore-imports leaves out; nullptr: none.
+  const char* imports;
 };
 
 // The languages in table order (the design's six first, in their order), ended by the row of id 0

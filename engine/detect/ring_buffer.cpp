@@ -25,7 +25,7 @@ void RingBuffer::addLine(int32_t lineNo, int64_t filePos, int32_t length, const 
     ++countedLines;
     return;
   }
-  if (countedLines + 1 >= matchLines) {
+  if (countedLines + 1 - matchLines >= runStart_) {
     const CrcPair key = keys_.window(matchLines);
     const int f = (countedLines + 1 - matchLines) % kSlots;
     FileStr w;

@@ -21,6 +21,14 @@ class BasicRingBuffer : public CfgUser {
   // Takes one normalized line: the number (from 1) and start offset of the source line on which
   // it began, and its text. `text` is not terminated and is only valid during the call.
   virtual void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) = 0;
+  // A normalized line that enters no window (an import left out, a line of a region marked off):
+  // it still counts as a line read.
+  virtual void skipLine(int32_t lineNo) { (void)lineNo; }
+  // The run of lines breaks here, as at the start of a file: no window spans the break.
+  virtual void breakRun() {}
+  // After the last line: a hash of the file's counted lines as they were before names or literals
+  // became placeholders, so that only files equal in their own text are copies.
+  virtual void exactContent(uint32_t crc) { (void)crc; }
 };
 
 class RingBuffer : public BasicRingBuffer {
@@ -31,6 +39,11 @@ class RingBuffer : public BasicRingBuffer {
   RingBuffer(const Settings& settings, int32_t fileIndex);
 
   void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
+  void skipLine(int32_t lineNo) override { lastLineNo = lineNo; }
+  void breakRun() override { runStart_ = countedLines; }
+  // The first of the file's hashes becomes the exact text's; the second stays that of the text
+  // as counted.
+  void exactContent(uint32_t crc) override { fileCrc = crc; }
   // Gives the file and its windows their index, once known: a file read ahead is normalized
   // before the copy check of the files before it has settled its place in the file list.
   void setFileIndex(int32_t index);
@@ -55,4 +68,6 @@ class RingBuffer : public BasicRingBuffer {
 
  private:
   WindowKeys keys_;
+  // The first counted line a window may begin at: the last break of the run of lines.
+  int32_t runStart_ = 0;
 };

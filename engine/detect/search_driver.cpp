@@ -9,6 +9,7 @@
 #include "config/report_formats.h"
 #include "engine/collect/file_scanner.h"
 #include "engine/detect/near_miss.h"
+#include "engine/detect/renamed_groups.h"
 #include "engine/report/baseline.h"
 #include "engine/report/changed_lines.h"
 #include "engine/report/excerpt_read_ahead.h"
@@ -240,6 +241,7 @@ Status Search::collectPhase() {
   { FileScanner scanner(settings, s); }
   if (r.isCancelled())
     return Status::cancelled();
+  markRenamedGroups(settings, s);
 
   joinNearMisses(s.groups, s.windowIndex, settings.matchLines, settings.maxGap);
 

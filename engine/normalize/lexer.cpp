@@ -3,8 +3,11 @@
 // packer and the design's token rules each live in their own file.
 #include "engine/normalize/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "config/languages.h"
 #include "engine/detect/ring_buffer.h"
@@ -12,6 +15,7 @@
 #include "engine/normalize/design_rules.h"
 #include "engine/normalize/form_machine.h"
 #include "engine/normalize/lex_cursor.h"
+#include "engine/normalize/line_steps.h"
 #include "engine/normalize/plain_lines.h"
 #include "engine/normalize/quick_drop.h"
 #include "engine/normalize/source_stream.h"
@@ -583,15 +587,60 @@ typename TokenMachine<kGeneric, kLong>::Seen TokenMachine<kGeneric, kLong>::drop
   return kDropped;
 }
 
-int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
-                  SourceStream& stream, PlainRuns runs) {
-  const LanguageRow* const row = languageRow(language);
+int32_t runMachine(const Settings& settings, uint8_t language, const LanguageRow* row,
+                   BasicRingBuffer& sink, SourceStream& stream, PlainRuns runs) {
   const bool generic = row != nullptr && row->rules == kRulesForms;
   if (isDesignLanguage(language))
     return generic ? TokenMachine<true, false>::run(settings, row, sink, stream, runs)
                    : TokenMachine<false, false>::run(settings, row, sink, stream, runs);
   return generic ? TokenMachine<true, true>::run(settings, row, sink, stream, runs)
                  : TokenMachine<false, true>::run(settings, row, sink, stream, runs);
+}
+
+// The regions a file marks off: the marker words that a comment holds are those that leave the
+// lines when comments are dropped (string contents are kept both times, so that a quote in a
+// comment does not hide the rest of it). Reads the file twice and leaves it at its start.
+std::vector<LineRange> markedRegions(const Settings& settings, uint8_t language,
+                                     const LanguageRow* row, SourceStream& stream, PlainRuns runs) {
+  Settings kept = settings;
+  kept.ignoreStrings = 0;
+  kept.ignoreComments = 0;
+  MarkerSink withComments(kept);
+  (void)runMachine(kept, language, row, withComments, stream, runs);
+  if (withComments.markers.empty() || !stream.rewind())
+    return {};
+  kept.ignoreComments = 1;
+  MarkerSink withoutComments(kept);
+  (void)runMachine(kept, language, row, withoutComments, stream, runs);
+  if (!stream.rewind())
+    return {};
+  // Each marker word that is left without comments is taken out once, on its line.
+  std::vector<std::pair<int32_t, bool>> inComments;
+  std::vector<std::pair<int32_t, bool>>& outside = withoutComments.markers;
+  for (const auto& m : withComments.markers) {
+    const auto it = std::find(outside.begin(), outside.end(), m);
+    if (it != outside.end())
+      outside.erase(it);
+    else
+      inComments.push_back(m);
+  }
+  return regionsOf(inComments);
+}
+
+int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+                  SourceStream& stream, PlainRuns runs) {
+  const LanguageRow* const row = languageRow(language);
+  // Marked regions are rare: a file that does not hold the marker word goes straight through.
+  static constexpr char kMarker[] = "fragmatch:o";
+  std::vector<LineRange> off;
+  if (stream.holds(kMarker, sizeof kMarker - 1))
+    off = markedRegions(settings, language, row, stream, runs);
+  if (off.empty() && !wantsLineSteps(settings))
+    return runMachine(settings, language, row, sink, stream, runs);
+  LineSteps steps(settings, row, sink, std::move(off));
+  const int32_t result = runMachine(settings, language, row, steps, stream, runs);
+  steps.finish();
+  return result;
 }
 
 }  // namespace

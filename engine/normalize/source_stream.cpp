@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 SourceStream::~SourceStream() {
   close();
@@ -129,4 +131,44 @@ void SourceStream::noteShortRead(size_t got, size_t asked) {
   // A size of 0 says nothing (files the kernel makes up as they are read show 0).
   if (got < asked && size_ > 0 && base_ + static_cast<int64_t>(len_) >= size_)
     atEnd_ = true;
+}
+
+bool SourceStream::holds(const char* needle, size_t length) {
+  if (fd_ < 0 || base_ != 0 || pos_ != 0 || length == 0)
+    return false;
+  if (len_ == 0 && !load())
+    return false;
+  if (::memmem(buf_, len_, needle, length) != nullptr)
+    return true;
+  if (atEnd_)
+    return false;
+  // The rest of the file, in pieces that overlap by the needle's length less one.
+  std::vector<unsigned char> piece(kBufferSize);
+  size_t kept = std::min(len_, length - 1);
+  std::memcpy(piece.data(), buf_ + len_ - kept, kept);
+  int64_t at = static_cast<int64_t>(len_);
+  for (;;) {
+    const ssize_t n = ::pread(fd_, piece.data() + kept, piece.size() - kept, at);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    const size_t have = kept + static_cast<size_t>(n);
+    if (::memmem(piece.data(), have, needle, length) != nullptr)
+      return true;
+    at += n;
+    kept = std::min(have, length - 1);
+    std::memmove(piece.data(), piece.data() + have - kept, kept);
+  }
+}
+
+bool SourceStream::rewind() {
+  if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+    return false;
+  ++generation_;
+  pos_ = 0;
+  len_ = 0;
+  base_ = 0;
+  atEnd_ = false;
+  return true;
 }

@@ -46,6 +46,12 @@ class SourceStream {
   // begins at the byte `next` pointed to; positions stay right.
   Span extend(const unsigned char* next);
   void setNext(const unsigned char* next) { pos_ = static_cast<size_t>(next - buf_); }
+  // Whether the file holds `needle` anywhere, before any byte is read: the first piece is read into
+  // the buffer (and read from there later), the rest is looked through without moving the read
+  // position. False when something was read already.
+  bool holds(const char* needle, size_t length);
+  // Reads the file again from its start; false when it is not open.
+  bool rewind();
   // The bytes read into the buffer at a time.
   static constexpr size_t kBufferSize = 1 << 16;
   // Bytes past the end of a span that may be read (their values mean nothing), so that a loop

@@ -1,0 +1,209 @@
+// Renamed copies through whole searches: the kind and the differing lines of a group, the barrier
+// a marked region makes, and renamed mode against exact mode on random trees.
+#include "engine/detect/renamed_groups.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/detect/dup_info.h"
+#include "engine/detect/search_driver.h"
+#include "engine/detect/search_state.h"
+#include "tests/test_support.h"
+
+namespace {
+
+class Collect : public ReportTarget {
+ public:
+  void write(std::string_view t) override { text.append(t); }
+  std::string text;
+};
+
+Settings settingsFor(const std::string& folder, bool renamed) {
+  Settings s;
+  s.reset();
+  s.searchPaths = {folder};
+  s.recurse = 1;
+  s.matchLines = 5;
+  s.ignoreIdentifiers = renamed;
+  s.ignoreLiterals = renamed;
+  return s;
+}
+
+struct Place {
+  std::string file;
+  int32_t first;
+  int32_t last;
+  std::vector<int32_t> differing;
+};
+
+struct Group {
+  uint8_t kind;
+  std::vector<Place> places;  // in file order
+};
+
+// The groups of a search, each with its places in file order.
+std::vector<Group> groupsOf(const Settings& settings) {
+  Collect out;
+  Search search(settings, out);
+  EXPECT_TRUE(search.run().isOk());
+  std::vector<Group> groups;
+  const SearchState& s = search.state();
+  for (const DupInfo* g : s.groupOrder) {
+    Group group{g->kind, {}};
+    for (size_t i = 0; i < g->places.size(); ++i) {
+      const FileStr& p = g->places[i];
+      const std::string& path = s.fileList[p.fileIndex].path;
+      group.places.push_back(
+          {path.substr(path.rfind('/') + 1), p.lineNo, p.lineNo + p.lineSpan - 1,
+           g->differingLines.empty() ? std::vector<int32_t>() : g->differingLines[i]});
+    }
+    std::sort(group.places.begin(), group.places.end(),
+              [](const Place& a, const Place& b) { return a.file < b.file; });
+    groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+const std::string kTotal =
+    "int total(const Items& items) {\n"
+    "  int total = 0;\n"
+    "  for (const Item& item : items) {\n"
+    "    if (item.price > 10)\n"
+    "      total += item.price * 2;\n"
+    "  }\n"
+    "  return total;\n"
+    "}\n";
+const std::string kSum =
+    "int sum(const Rows& rows) {\n"
+    "  int sum = 0;\n"
+    "  for (const Row& row : rows) {\n"
+    "    if (row.cost > 20)\n"
+    "      sum += row.cost * 2;\n"
+    "  }\n"
+    "  return sum;\n"
+    "}\n";
+
+TEST(RenamedGroups, KindAndDifferingLines) {
+  testing_support::TempDir dir;
+  dir.write("a.cpp", kTotal);
+  dir.write("b.cpp", "// b\n" + kSum);
+  dir.write("c.cpp", "int c;\n" + kTotal);
+
+  EXPECT_TRUE(groupsOf(settingsFor(dir.path(), false)).size() == 1u) << "a and c only";
+  const std::vector<Group> groups = groupsOf(settingsFor(dir.path(), true));
+  ASSERT_EQ(groups.size(), 1u);
+  const Group& g = groups[0];
+  EXPECT_EQ(g.kind, kGroupRenamed);
+  ASSERT_EQ(g.places.size(), 3u);
+  // Every line but the closing braces differs between a and b; c is a's exact copy, one line down.
+  EXPECT_EQ(g.places[0].differing, (std::vector<int32_t>{1, 2, 3, 4, 5, 7}));
+  EXPECT_EQ(g.places[1].differing, (std::vector<int32_t>{2, 3, 4, 5, 6, 8}));
+  EXPECT_TRUE(g.places[2].differing.empty());
+}
+
+TEST(RenamedGroups, AnExactCopyStaysExact) {
+  testing_support::TempDir dir;
+  dir.write("a.cpp", kTotal);
+  dir.write("c.cpp", "int c;\n" + kTotal);
+  const std::vector<Group> groups = groupsOf(settingsFor(dir.path(), true));
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].kind, kGroupExact);
+  EXPECT_EQ(groups[0].places[0].differing, std::vector<int32_t>());
+}
+
+// A marked region breaks the run of lines: the lines before and after it form no window together.
+TEST(RenamedGroups, AMarkedRegionIsABarrier) {
+  std::string lines;
+  for (int i = 0; i < 8; ++i)
+    lines += "x" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+  const size_t half = lines.size() / 2;  // four lines each side
+  testing_support::TempDir dir;
+  dir.write("a.c", lines);
+  for (const char* between : {"// fragmatch:off\n// fragmatch:on\n", "\n\n#include <x>\n"}) {
+    SCOPED_TRACE(between);
+    dir.write("b.c", lines.substr(0, half) + between + lines.substr(half) + "int b;\n");
+    Settings s = settingsFor(dir.path(), false);
+    s.ignoreImports = 1;
+    const std::vector<Group> groups = groupsOf(s);
+    // A blank line or an import left out lets the copy through; a region does not.
+    EXPECT_EQ(groups.size(), between[0] == '/' ? 0u : 1u);
+  }
+}
+
+// Random trees of a few shapes of line with random names and numbers: every place of exact mode
+// lies within a place of renamed mode, and the report is the same for one thread and four.
+TEST(RenamedGroups, RenamedModeFindsEveryExactGroup) {
+  const char* shapes[] = {"{0} = {1} + {2};", "if ({0} > {3}) {", "  {1} += {0} * {3};",     "}",
+                          "return {2};",      "{0}({1}, {3});",   "while ({1} < {3}) {0}++;"};
+  const char* names[] = {"a", "b", "total", "sum"};
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    testing_support::TempDir dir;
+    std::vector<std::string> block;
+    for (int i = 0; i < 9; ++i)
+      block.push_back(shapes[random() % 7]);
+    auto fill = [&](std::string shape) {
+      for (int k = 0; k < 4; ++k) {
+        const std::string hole = "{" + std::to_string(k) + "}";
+        const std::string word =
+            k == 3 ? std::to_string(random() % 3) : std::string(names[random() % 4]);
+        for (size_t at = shape.find(hole); at != std::string::npos; at = shape.find(hole))
+          shape.replace(at, hole.size(), word);
+      }
+      return shape + "\n";
+    };
+    // The block as copied word for word into some files, and with other words into the rest.
+    std::string copied;
+    for (const std::string& shape : block)
+      copied += fill(shape);
+    for (int f = 0; f < 5; ++f) {
+      std::string text;
+      for (int i = 0; i < 6; ++i)
+        text += fill(shapes[random() % 7]);
+      if (f % 2 == 0) {
+        text += copied;
+      } else {
+        for (const std::string& shape : block)
+          text += fill(shape);
+      }
+      for (int i = 0; i < 6; ++i)
+        text += fill(shapes[random() % 7]);
+      dir.write("f" + std::to_string(f) + ".c", text);
+    }
+    const std::vector<Group> exact = groupsOf(settingsFor(dir.path(), false));
+    const std::vector<Group> renamed = groupsOf(settingsFor(dir.path(), true));
+    EXPECT_FALSE(exact.empty());
+    EXPECT_TRUE(std::any_of(renamed.begin(), renamed.end(),
+                            [](const Group& g) { return g.kind == kGroupRenamed; }));
+    for (const Group& e : exact) {
+      EXPECT_EQ(e.kind, kGroupExact);
+      for (const Place& p : e.places) {
+        bool within = false;
+        for (const Group& r : renamed) {
+          for (const Place& q : r.places)
+            within = within || (q.file == p.file && q.first <= p.first && p.last <= q.last);
+        }
+        EXPECT_TRUE(within) << p.file << ":" << p.first << "-" << p.last;
+      }
+    }
+    Settings one = settingsFor(dir.path(), true);
+    one.reportFormat = kFormatJson;
+    one.jobs = 1;
+    Settings four = one;
+    four.jobs = 4;
+    Collect a;
+    Collect b;
+    EXPECT_TRUE(Search(one, a).run().isOk());
+    EXPECT_TRUE(Search(four, b).run().isOk());
+    EXPECT_EQ(a.text.substr(a.text.find("\"groups\":[")),
+              b.text.substr(b.text.find("\"groups\":[")));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,445 @@
+#include "engine/normalize/line_steps.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "config/languages.h"
+#include "engine/detect/hash.h"
+#include "engine/normalize/byte_classes.h"
+
+namespace lex {
+
+namespace {
+
+constexpr std::array<bool, 256> kWordBytes = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[b] = classOf(b) == kWord;
+  return t;
+}();
+
+bool isWordByte(unsigned char b) {
+  return kWordBytes[b];
+}
+bool isWhiteByte(unsigned char b) {
+  return classOf(b) == kWhite;
+}
+bool isDigit(unsigned char b) {
+  return b >= '0' && b <= '9';
+}
+unsigned char upper(unsigned char b) {
+  return b >= 'a' && b <= 'z' ? static_cast<unsigned char>(b - 'a' + 'A') : b;
+}
+
+// One import-like statement of a row's list.
+struct ImportForm {
+  std::string start;  // the words the line starts with (or holds, for anywhere)
+  bool anywhere = false;
+  std::string alsoWord;  // a word the line holds as well; empty: none
+  char notNext = 0;      // the byte that may not follow; 0: any
+  bool semicolonEnd = false;
+  char until = 0;  // the byte whose line ends the statement; 0: its own line, or its brackets
+};
+
+}  // namespace
+
+// A row's words, read once from its lists.
+struct RowWords {
+  bool hasKeywords = false;
+  // Keywords by first byte, as the line holds them (upper case for a folding row).
+  std::array<std::vector<std::string>, 256> keywords;
+  std::vector<ImportForm> imports;
+  bool fold = false;
+  // The single bytes that open a string of the row's forms.
+  std::array<bool, 256> quotes{};
+
+  bool isKeyword(const char* s, size_t n) const {
+    for (const std::string& k : keywords[static_cast<unsigned char>(s[0])]) {
+      if (k.size() == n && std::memcmp(k.data(), s, n) == 0)
+        return true;
+    }
+    return false;
+  }
+};
+
+namespace {
+
+RowWords wordsOf(const LanguageRow& row) {
+  RowWords w;
+  w.fold = row.foldCase;
+  if (row.keywords != nullptr) {
+    w.hasKeywords = true;
+    std::string_view list(row.keywords);
+    while (!list.empty()) {
+      const size_t space = list.find(' ');
+      std::string word(list.substr(0, space));
+      list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
+      if (word.empty())
+        continue;
+      if (row.foldCase)
+        std::transform(word.begin(), word.end(), word.begin(), [](char c) {
+          return static_cast<char>(upper(static_cast<unsigned char>(c)));
+        });
+      w.keywords[static_cast<unsigned char>(word[0])].push_back(std::move(word));
+    }
+  }
+  if (row.imports != nullptr) {
+    std::string_view list(row.imports);
+    while (!list.empty()) {
+      const size_t mark = list.find('?');
+      std::string_view entry = list.substr(0, mark);
+      list = mark == std::string_view::npos ? std::string_view() : list.substr(mark + 1);
+      if (entry.empty())
+        continue;
+      ImportForm f;
+      if (entry.size() > 1 && entry[0] == '*') {
+        f.anywhere = true;
+        entry.remove_prefix(1);
+      }
+      const size_t amp = entry.find('&', 1);
+      if (amp != std::string_view::npos) {
+        f.alsoWord = entry.substr(amp + 1);
+        entry = entry.substr(0, amp);
+      }
+      if (entry.size() > 2 && entry[entry.size() - 2] == '!') {
+        f.notNext = entry.back();
+        entry.remove_suffix(2);
+      } else if (entry.size() > 2 && entry[entry.size() - 2] == '~') {
+        f.until = entry.back();
+        entry.remove_suffix(2);
+      } else if (entry.size() > 1 && entry.back() == ';') {
+        f.semicolonEnd = true;
+        entry.remove_suffix(1);
+      }
+      f.start = entry;
+      w.imports.push_back(std::move(f));
+    }
+  }
+  for (const LexForm* f = row.forms; f != nullptr && f->kind != kFormEnd; ++f) {
+    if (f->kind == kFormString && f->open[0] != 0 && f->open[1] == 0)
+      w.quotes[static_cast<unsigned char>(f->open[0])] = true;
+  }
+  return w;
+}
+
+const RowWords* rowWords(const LanguageRow* row) {
+  static const std::unordered_map<const LanguageRow*, RowWords> all = [] {
+    std::unordered_map<const LanguageRow*, RowWords> m;
+    for (const LanguageRow* r = languageTable;; ++r) {
+      m.emplace(r, wordsOf(*r));
+      if (r->id == kLangNone)
+        break;
+    }
+    return m;
+  }();
+  static const RowWords none;
+  const auto it = all.find(row);
+  return it != all.end() ? &it->second : &none;
+}
+
+bool sameByte(unsigned char a, unsigned char b, bool fold) {
+  return fold ? upper(a) == upper(b) : a == b;
+}
+
+// Matches `start` at text[at]: white space in the line is passed over between words, and between a
+// word and a byte that is not one; a word of the pattern must end where the line's word does.
+// Returns the offset after the match, or -1.
+long matchAt(const char* text, long n, long at, const std::string& start, bool fold) {
+  long i = at;
+  unsigned char prev = 0;
+  for (size_t k = 0; k < start.size(); ++k) {
+    const auto pc = static_cast<unsigned char>(start[k]);
+    if (pc == ' ') {
+      while (i < n && isWhiteByte(static_cast<unsigned char>(text[i])))
+        ++i;
+      prev = pc;
+      continue;
+    }
+    if (k > 0 && (!isWordByte(prev) || !isWordByte(pc))) {
+      while (i < n && isWhiteByte(static_cast<unsigned char>(text[i])))
+        ++i;
+    }
+    if (i >= n || !sameByte(static_cast<unsigned char>(text[i]), pc, fold))
+      return -1;
+    ++i;
+    prev = pc;
+  }
+  if (isWordByte(prev) && i < n && isWordByte(static_cast<unsigned char>(text[i])))
+    return -1;
+  return i;
+}
+
+bool holdsWord(const char* text, long n, long from, const std::string& word, bool fold) {
+  for (long i = from; i < n; ++i) {
+    if (i > 0 && isWordByte(static_cast<unsigned char>(text[i - 1])) &&
+        isWordByte(static_cast<unsigned char>(word[0])))
+      continue;
+    if (matchAt(text, n, i, word, fold) >= 0)
+      return true;
+  }
+  return false;
+}
+
+int bracketBalance(const char* text, long n) {
+  int depth = 0;
+  for (long i = 0; i < n; ++i) {
+    switch (text[i]) {
+      case '(':
+      case '[':
+      case '{':
+        ++depth;
+        break;
+      case ')':
+      case ']':
+      case '}':
+        --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return depth;
+}
+
+}  // namespace
+
+std::vector<LineRange> regionsOf(const std::vector<std::pair<int32_t, bool>>& markers) {
+  std::vector<LineRange> regions;
+  bool open = false;
+  int32_t first = 0;
+  for (const auto& [line, off] : markers) {
+    if (off && !open) {
+      open = true;
+      first = line;
+    } else if (!off && open) {
+      open = false;
+      regions.push_back({first, line});
+    }
+  }
+  if (open)
+    regions.push_back({first, INT32_MAX});
+  return regions;
+}
+
+void MarkerSink::addLine(int32_t lineNo, int64_t, int32_t length, const char* text) {
+  static constexpr char kWord[] = "FRAGMATCH:O";
+  const long n = length;
+  const long w = static_cast<long>(sizeof kWord - 1);
+  for (long i = 0; i + w < n; ++i) {
+    long k = 0;
+    while (k < w && upper(static_cast<unsigned char>(text[i + k])) == kWord[k])
+      ++k;
+    if (k < w)
+      continue;
+    const unsigned char a = upper(static_cast<unsigned char>(text[i + w]));
+    const unsigned char b = i + w + 1 < n ? upper(static_cast<unsigned char>(text[i + w + 1])) : 0;
+    const unsigned char c = i + w + 2 < n ? upper(static_cast<unsigned char>(text[i + w + 2])) : 0;
+    if (a == 'N' && !isWordByte(b))
+      markers.emplace_back(lineNo, false);
+    else if (a == 'F' && b == 'F' && !isWordByte(c))
+      markers.emplace_back(lineNo, true);
+  }
+}
+
+bool wantsLineSteps(const Settings& settings) {
+  return settings.ignoreImports != 0 || settings.ignoreIdentifiers != 0 ||
+         settings.ignoreLiterals != 0;
+}
+
+LineSteps::LineSteps(const Settings& settings, const LanguageRow* row, BasicRingBuffer& sink,
+                     std::vector<LineRange> off)
+    : BasicRingBuffer(settings),
+      sink_(sink),
+      words_(rowWords(row)),
+      off_(std::move(off)),
+      imports_(settings.ignoreImports != 0),
+      names_(settings.ignoreIdentifiers != 0),
+      literals_(settings.ignoreLiterals != 0),
+      keptStrings_(settings.ignoreStrings == 0) {}
+
+bool LineSteps::inRegion(int32_t lineNo) {
+  while (nextRegion_ < off_.size() && off_[nextRegion_].last < lineNo)
+    ++nextRegion_;
+  return nextRegion_ < off_.size() && off_[nextRegion_].first <= lineNo;
+}
+
+bool LineSteps::isImport(const char* text, int32_t length) {
+  const long n = length;
+  if (importDepth_ > 0) {
+    importDepth_ += bracketBalance(text, n);
+    return true;
+  }
+  if (importUntil_ != 0) {
+    if (std::memchr(text, importUntil_, static_cast<size_t>(n)) != nullptr)
+      importUntil_ = 0;
+    return true;
+  }
+  long lead = 0;
+  while (lead < n && isWhiteByte(static_cast<unsigned char>(text[lead])))
+    ++lead;
+  if (lead == n)
+    return false;
+  const bool fold = words_->fold;
+  for (const ImportForm& f : words_->imports) {
+    long after = -1;
+    if (f.anywhere) {
+      for (long i = lead; i < n && after < 0; ++i) {
+        if (i > 0 && isWordByte(static_cast<unsigned char>(text[i - 1])))
+          continue;
+        after = matchAt(text, n, i, f.start, fold);
+      }
+    } else {
+      after = matchAt(text, n, lead, f.start, fold);
+    }
+    if (after < 0)
+      continue;
+    if (!f.alsoWord.empty() && !holdsWord(text, n, after, f.alsoWord, fold))
+      continue;
+    if (f.notNext != 0) {
+      long i = after;
+      while (i < n && isWhiteByte(static_cast<unsigned char>(text[i])))
+        ++i;
+      if (i < n && text[i] == f.notNext)
+        continue;
+    }
+    if (f.semicolonEnd) {
+      long e = n;
+      while (e > after && isWhiteByte(static_cast<unsigned char>(text[e - 1])))
+        --e;
+      if (e == after || text[e - 1] != ';')
+        continue;
+    }
+    if (f.until != 0) {
+      if (std::memchr(text + after, f.until, static_cast<size_t>(n - after)) == nullptr)
+        importUntil_ = f.until;
+      return true;
+    }
+    importDepth_ = std::max(0, bracketBalance(text, n));
+    return true;
+  }
+  return false;
+}
+
+void LineSteps::placeholders(const char* text, int32_t length) {
+  const long n = length;
+  // The line never grows: a name, a number or a character literal becomes one byte.
+  if (out_.size() < static_cast<size_t>(n))
+    out_.resize(static_cast<size_t>(n));
+  char* o = out_.data();
+  const bool names = names_ && words_->hasKeywords;
+  long i = 0;
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (keptStrings_ && words_->quotes[b]) {
+      // A string kept whole stays as it is, up to its closing quote on this line.
+      const void* close = std::memchr(text + i + 1, b, static_cast<size_t>(n - i - 1));
+      const long e = close != nullptr ? static_cast<const char*>(close) - text + 1 : n;
+      std::memcpy(o, text + i, static_cast<size_t>(e - i));
+      o += e - i;
+      i = e;
+      continue;
+    }
+    if (literals_ && b == '\'') {
+      // A character literal the row does not drop as a string: one byte, or an escape.
+      long e = -1;
+      if (i + 2 < n && text[i + 1] != '\\' && text[i + 2] == '\'')
+        e = i + 3;
+      for (long k = i + 2; i + 1 < n && text[i + 1] == '\\' && k < n && k <= i + 10; ++k) {
+        if (text[k] == '\'') {
+          e = k + 1;
+          break;
+        }
+        if (isWhiteByte(static_cast<unsigned char>(text[k])))
+          break;
+      }
+      if (e > 0) {
+        *o++ = kLiteralPlaceholder;
+        i = e;
+        continue;
+      }
+    }
+    const bool dotNumber =
+        b == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(text[i + 1])) &&
+        (i == 0 || (!isWordByte(static_cast<unsigned char>(text[i - 1])) && text[i - 1] != '.'));
+    if (!isWordByte(b) && !dotNumber) {
+      *o++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    long e = i;
+    if (!dotNumber) {
+      while (e < n && isWordByte(static_cast<unsigned char>(text[e])))
+        ++e;
+    }
+    if (dotNumber || isDigit(b)) {
+      if (!literals_) {
+        std::memcpy(o, text + i, static_cast<size_t>(e - i));
+        o += e - i;
+        i = e;
+        continue;
+      }
+      // The whole number: a fraction, an exponent's sign, separators and suffixes are its own.
+      const bool hex = !dotNumber && b == '0' && e > i + 1 &&
+                       upper(static_cast<unsigned char>(text[i + 1])) == 'X';
+      for (;;) {
+        if (e + 1 < n && (text[e] == '.' || text[e] == '\'') &&
+            isDigit(static_cast<unsigned char>(text[e + 1]))) {
+          ++e;
+        } else if (e + 1 < n && e > i && (text[e] == '+' || text[e] == '-') &&
+                   isDigit(static_cast<unsigned char>(text[e + 1])) &&
+                   (hex ? upper(static_cast<unsigned char>(text[e - 1])) == 'P'
+                        : upper(static_cast<unsigned char>(text[e - 1])) == 'E')) {
+          ++e;
+        } else {
+          break;
+        }
+        while (e < n && isWordByte(static_cast<unsigned char>(text[e])))
+          ++e;
+      }
+      *o++ = kLiteralPlaceholder;
+    } else if (names && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
+      *o++ = kNamePlaceholder;
+    } else {
+      std::memcpy(o, text + i, static_cast<size_t>(e - i));
+      o += e - i;
+    }
+    i = e;
+  }
+  outLength_ = static_cast<int32_t>(o - out_.data());
+}
+
+void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) {
+  if (!off_.empty() && inRegion(lineNo)) {
+    sink_.breakRun();
+    sink_.skipLine(lineNo);
+    return;
+  }
+  if (imports_ && isImport(text, length)) {
+    sink_.skipLine(lineNo);
+    return;
+  }
+  if (!names_ && !literals_) {
+    sink_.addLine(lineNo, filePos, length, text);
+    return;
+  }
+  // The file's own text decides whether it is a copy of another. The sink keeps its second hash,
+  // over the text with placeholders, so the pair still tells apart files of different shapes.
+  const bool separate = !cfg.compressWhiteSpace;
+  if (length != 0 || separate) {
+    exactCrc_ = crc32cContinue(exactCrc_, text, static_cast<size_t>(length));
+    if (separate)
+      exactCrc_ = crc32cContinue(exactCrc_, " \n", 2);
+  }
+  placeholders(text, length);
+  sink_.addLine(lineNo, filePos, outLength_, out_.data());
+}
+
+void LineSteps::finish() {
+  if (names_ || literals_)
+    sink_.exactContent(exactCrc_);
+}
+
+}  // namespace lex

@@ -1,0 +1,82 @@
+// The steps a normalized line may take between the token machine and its sink: regions marked off
+// by fragmatch:off ... fragmatch:on, import-like lines left out (--ignore-imports), and names and
+// literals read as placeholders (--ignore-identifiers, --ignore-literals).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/detect/hash.h"
+#include "engine/detect/ring_buffer.h"
+
+struct LanguageRow;
+
+namespace lex {
+
+// The placeholders. A byte from 0x00 to 0x08 makes a file binary, so no normalized line of a text
+// holds one: a line with placeholders never equals a line without them, and matching stays exact.
+inline constexpr char kNamePlaceholder = '\x01';
+inline constexpr char kLiteralPlaceholder = '\x02';
+
+// The source lines first to last (inclusive) that a marked region holds.
+struct LineRange {
+  int32_t first;
+  int32_t last;
+};
+
+// The regions the markers make, given each marker's source line and whether it is an off marker,
+// in file order: an off marker opens a region unless one is open, an on marker closes the open one
+// on its line, and a region left open runs to the end of the file.
+std::vector<LineRange> regionsOf(const std::vector<std::pair<int32_t, bool>>& markers);
+
+// The marker words found in each normalized line, in order: (line number, is an off marker).
+class MarkerSink : public BasicRingBuffer {
+ public:
+  using BasicRingBuffer::BasicRingBuffer;
+  void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
+  std::vector<std::pair<int32_t, bool>> markers;
+};
+
+// Whether the settings ask for the import or placeholder steps.
+bool wantsLineSteps(const Settings& settings);
+
+// Passes each line on to `sink` after the steps: a line of a marked region or an import enters no
+// window (and a marked region breaks the run of lines), names and literals become placeholders.
+class LineSteps : public BasicRingBuffer {
+ public:
+  LineSteps(const Settings& settings, const LanguageRow* row, BasicRingBuffer& sink,
+            std::vector<LineRange> off);
+
+  void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
+  void skipLine(int32_t lineNo) override { sink_.skipLine(lineNo); }
+  void breakRun() override { sink_.breakRun(); }
+  // After the last line: hands the sink the hash of the counted lines without placeholders.
+  void finish();
+
+ private:
+  bool inRegion(int32_t lineNo);
+  bool isImport(const char* text, int32_t length);
+  void placeholders(const char* text, int32_t length);
+
+  BasicRingBuffer& sink_;
+  const struct RowWords* words_;
+  std::vector<LineRange> off_;
+  size_t nextRegion_ = 0;
+  const bool imports_;
+  const bool names_;
+  const bool literals_;
+  const bool keptStrings_;
+  // An import statement that goes on in the next lines: brackets it left open, or the byte that
+  // ends it (0: none).
+  int importDepth_ = 0;
+  char importUntil_ = 0;
+  std::string out_;
+  int32_t outLength_ = 0;
+  // The CRC-32C of the counted lines as they came, for the copy check.
+  uint32_t exactCrc_ = 0;
+};
+
+}  // namespace lex

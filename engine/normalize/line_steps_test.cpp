@@ -1,0 +1,277 @@
+// The line steps through the lexer: names and literals as placeholders, import lines left out and
+// regions marked off, each case a file read with the switches given.
+#include "engine/normalize/line_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/languages.h"
+#include "engine/normalize/lexer.h"
+#include "engine/normalize/source_stream.h"
+#include "tests/test_support.h"
+
+namespace {
+
+struct Line {
+  int32_t no;
+  std::string text;
+  bool operator==(const Line&) const = default;
+};
+
+class CaptureSink : public BasicRingBuffer {
+ public:
+  explicit CaptureSink(const Settings& settings) : BasicRingBuffer(settings) {}
+  void addLine(int32_t lineNo, int64_t, int32_t length, const char* text) override {
+    lines.push_back({lineNo, std::string(text, static_cast<size_t>(length))});
+  }
+  void skipLine(int32_t lineNo) override { skipped.push_back(lineNo); }
+  std::vector<Line> lines;
+  std::vector<int32_t> skipped;
+};
+
+enum : unsigned { kNames = 1, kLiterals = 2, kImports = 4, kKeepStrings = 8, kKeepComments = 16 };
+
+// The placeholders written as @ (a name) and # (a literal), so that the cases read.
+std::string marked(std::string text) {
+  for (char& c : text) {
+    if (c == '@')
+      c = lex::kNamePlaceholder;
+    else if (c == '#')
+      c = lex::kLiteralPlaceholder;
+  }
+  return text;
+}
+
+std::vector<Line> lexWith(const std::string& input, uint8_t language, unsigned options,
+                          std::vector<int32_t>* skipped = nullptr) {
+  testing_support::TempDir dir;
+  const std::string path = dir.write("f", input);
+  Settings settings;
+  settings.compressWhiteSpace = 1;
+  settings.ignoreComments = (options & kKeepComments) != 0 ? 0 : 1;
+  settings.ignoreStrings = (options & kKeepStrings) != 0 ? 0 : 1;
+  settings.ignoreIdentifiers = (options & kNames) != 0;
+  settings.ignoreLiterals = (options & kLiterals) != 0;
+  settings.ignoreImports = (options & kImports) != 0;
+  SourceStream stream;
+  EXPECT_TRUE(stream.open(path));
+  CaptureSink sink(settings);
+  EXPECT_EQ(normalizeFile(settings, language, sink, stream), 0);
+  if (skipped != nullptr)
+    *skipped = sink.skipped;
+  return sink.lines;
+}
+
+std::vector<std::string> textsOf(const std::vector<Line>& lines) {
+  std::vector<std::string> texts;
+  for (const Line& l : lines)
+    texts.push_back(l.text);
+  return texts;
+}
+
+struct Case {
+  const char* name;
+  uint8_t language;
+  std::string input;
+  unsigned options;
+  std::vector<std::string> texts;  // @ and # as in marked()
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> want;
+    for (const std::string& t : c.texts)
+      want.push_back(marked(t));
+    EXPECT_EQ(textsOf(lexWith(c.input, c.language, c.options)), want);
+  }
+}
+
+TEST(LineSteps, NamesAndLiteralsBecomePlaceholders) {
+  const uint8_t nim = languageByName("nim");
+  check({
+      {"consistent renames read alike",
+       kLangCpp,
+       "total += item.price;\nsum += row.cost;\n",
+       kNames,
+       {"@+=@.@;", "@+=@.@;"}},
+      {"keywords stay, so if never meets while",
+       kLangCpp,
+       "if (x) return y;\nwhile (x) y;\n",
+       kNames,
+       {"if(@)return @;", "while(@)@;"}},
+      {"numbers stay without the literal switch",
+       kLangJava,
+       "int n = 10;\n",
+       kNames,
+       {"int @=10;"}},
+      {"numbers of every form",
+       kLangCpp,
+       "x = 1.5e-3 + .5 + 0x1Fp+2 + 10uL + 1'000 + 0b1010 + 7;\n",
+       kLiterals,
+       {"x=#+#+#+#+#+#+#;"}},
+      {"a hex number's minus stays a minus", kLangCpp, "y = 0x1e-3;\n", kLiterals, {"y=#-#;"}},
+      {"character literals",
+       kLangJava,
+       "c = 'a'; d = '\\n'; e = '\\u0041';\n",
+       kLiterals,
+       {"c=#;d=#;e=#;"}},
+      {"names and literals together",
+       kLangCSharp,
+       "var total = price * 3;\n",
+       kNames | kLiterals,
+       {"var @=@*#;"}},
+      {"case-folded keywords (VB)",
+       kLangVb,
+       "Dim total As Integer = 0\nif x then y\n",
+       kNames | kLiterals,
+       {"DIM @ AS INTEGER=#", "IF @ THEN @"}},
+      {"case-folded keywords (Delphi)",
+       kLangDelphi,
+       "Begin Total := Total + 1; END;\n",
+       kNames,
+       {"BEGIN @:=@+1;END;"}},
+      {"a kept string stays as it is",
+       kLangPython,
+       "x = \"a b\" + y\n",
+       kNames | kKeepStrings,
+       {"@=\"a b\"+@"}},
+      {"keywords of a row beyond the six",
+       kLangGo,
+       "for i := range items { go f(i) }\n",
+       kNames,
+       {"for @:=range @{go @(@)}"}},
+      {"a row without a keyword list renames nothing",
+       nim,
+       "proc total(x: int) = x + 1\n",
+       kNames | kLiterals,
+       {"proc total(x:int)=x+#"}},
+      {"plain text renames nothing", kLangText, "some words here\n", kNames, {"some words here"}},
+  });
+}
+
+TEST(LineSteps, ImportsAreLeftOut) {
+  check({
+      {"C++ includes",
+       kLangCpp,
+       "#include <vector>\n# include \"a.h\"\nx = 1;\n",
+       kImports,
+       {"x=1;"}},
+      {"without the switch they stay",
+       kLangJava,
+       "import a.b;\nx = 1;\n",
+       0,
+       {"import a.b;", "x=1;"}},
+      {"Java",
+       kLangJava,
+       "package a.b;\nimport java.util.List;\nint importance = 1;\n",
+       kImports,
+       {"int importance=1;"}},
+      {"C# using directive, not statement",
+       kLangCSharp,
+       "using System;\nusing (var f = Open()) {\n}\n",
+       kImports,
+       {"using(var f=Open()){", "}"}},
+      {"Python over lines",
+       kLangPython,
+       "from a import (\n  b,\n  c)\nimport os\nx = 1\n",
+       kImports,
+       {"x=1"}},
+      {"Go block",
+       kLangGo,
+       "package main\nimport (\n  \"fmt\"\n  \"os\"\n)\nvar x = 1\n",
+       kImports,
+       {"var x=1"}},
+      {"JavaScript",
+       kLangJavaScript,
+       "import {\n  a,\n  b\n} from './x';\nexport { c } from './y';\nconst z = require('z');\n"
+       "export const d = 1;\n",
+       kImports,
+       {"export const d=1;"}},
+      {"Rust",
+       kLangRust,
+       "use std::io;\nmod tests;\nmod inner {\n}\n",
+       kImports,
+       {"mod inner{", "}"}},
+      {"Delphi uses clause",
+       kLangDelphi,
+       "uses\n  SysUtils,\n  Classes;\nvar x: Integer;\n",
+       kImports,
+       {"VAR X:INTEGER;"}},
+      {"VB", kLangVb, "Imports System.IO\nDim x\n", kImports, {"DIM X"}},
+      {"Ruby and PHP",
+       kLangRuby,
+       "require 'json'\nrequire_relative 'x'\nputs 1\n",
+       kImports,
+       {"puts 1"}},
+      {"R", kLangR, "library(dplyr)\nx <- 1\n", kImports, {"x<-1"}},
+  });
+  std::vector<int32_t> skipped;
+  lexWith("#include <a>\n#include <b>\n", kLangCpp, kImports, &skipped);
+  EXPECT_EQ(skipped, (std::vector<int32_t>{1, 2})) << "lines left out still count as read";
+}
+
+TEST(LineSteps, MarkedRegionsAreLeftOut) {
+  const uint8_t allOptions = 0;
+  check({
+      {"line comments",
+       kLangCpp,
+       "a;\n// fragmatch:off\nb;\nc;\n// fragmatch:on\nd;\n",
+       allOptions,
+       {"a;", "d;"}},
+      {"block comments, the marker line's code goes too",
+       kLangJava,
+       "a;\nb; /* fragmatch:off */\nc;\n/* fragmatch:on */ d;\ne;\n",
+       allOptions,
+       {"a;", "e;"}},
+      {"kept comments hold the markers too",
+       kLangCpp,
+       "a;\n//fragmatch:off\nb;\n//fragmatch:on\n",
+       kKeepComments,
+       {"a;"}},
+      {"a hash comment",
+       kLangPython,
+       "a = 1\n# fragmatch:off\nb = 2\n# fragmatch:on\nc = 3\n",
+       allOptions,
+       {"a=1", "c=3"}},
+      {"a case-folded language",
+       kLangVb,
+       "a = 1\n' fragmatch:off\nb = 2\n' fragmatch:on\n",
+       allOptions,
+       {"A=1"}},
+      {"a quote before the marker in the comment",
+       kLangCpp,
+       "a;\n// don't fragmatch:off\nb;\n",
+       allOptions,
+       {"a;"}},
+      {"an unclosed off runs to the end",
+       kLangCpp,
+       "a;\n// fragmatch:off\nb;\nc;\n",
+       allOptions,
+       {"a;"}},
+      {"a marker in a string is no marker",
+       kLangCpp,
+       "s = \"fragmatch:off\";\nb;\n",
+       allOptions,
+       {"s=;", "b;"}},
+      {"a lone on does nothing",
+       kLangCpp,
+       "a;\n// fragmatch:on\nb;\n",
+       allOptions,
+       {"a;", "", "b;"}},
+  });
+}
+
+TEST(LineSteps, RegionsOfMarkers) {
+  EXPECT_EQ(lex::regionsOf({{2, true}, {3, true}, {5, false}, {6, false}, {8, true}}).size(), 2u);
+  const auto r = lex::regionsOf({{2, true}, {5, false}, {8, true}});
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].first, 2);
+  EXPECT_EQ(r[0].last, 5);
+  EXPECT_EQ(r[1].first, 8);
+  EXPECT_EQ(r[1].last, INT32_MAX);
+}
+
+}  // namespace
