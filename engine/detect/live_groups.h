@@ -38,7 +38,8 @@ class LiveGroups {
  public:
   explicit LiveGroups(int32_t matchLines) : matchLines_(matchLines), index_(matchLines) {}
 
-  // As LiveIndex::add, replace and remove, keeping the groups in step.
+  // As LiveIndex::add, replace and remove, keeping the groups in step. Files get no name key: the
+  // servers search files of the same name in different folders alike.
   int32_t add(std::string path, FileContent content, FileLines lines);
   void replace(int32_t id, FileContent content, FileLines lines);
   void remove(int32_t id);
