@@ -169,14 +169,42 @@ void Workspace::update(const std::string& path, const std::string& text) {
 
 void Workspace::revert(const std::string& path) {
   buffers_.erase(path);
-  reindex(path);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) {
+    reindex(path);
+    return;
+  }
+  // A folder created or moved in whole is told of once, by its own path: its files are read in
+  // the order of their paths.
+  std::vector<std::string> below;
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec))
+      below.push_back(it->path().string());
+  }
+  std::sort(below.begin(), below.end());
+  for (const std::string& file : below) {
+    if (!buffers_.contains(file))
+      reindex(file);
+  }
 }
 
 void Workspace::remove(const std::string& path) {
   buffers_.erase(path);
-  const int32_t id = live_->index().files().find(path);
-  if (id >= 0 && loadError_.empty())
+  if (!loadError_.empty())
+    return;
+  const FileTable& table = live_->index().files();
+  const int32_t id = table.find(path);
+  if (id >= 0) {
     live_->remove(id);
+    return;
+  }
+  // A folder deleted whole is told of once, by its own path.
+  const std::string folder = path + "/";
+  for (const int32_t file : table.ids()) {
+    if (table.path(file).starts_with(folder) && !buffers_.contains(table.path(file)))
+      live_->remove(file);
+  }
 }
 
 std::string Workspace::textOf(const std::string& path) const {

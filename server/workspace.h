@@ -66,8 +66,10 @@ class Workspace {
   // The file at `path` now holds `text` (an editor's unsaved buffer). REQUIRES: contains(path).
   void update(const std::string& path, const std::string& text);
   // The file's bytes on disk count again (the buffer was saved or closed, or the disk changed).
+  // For a folder, each file below it that has no unsaved text.
   void revert(const std::string& path);
-  // The file is gone from the workspace (deleted on disk).
+  // The file is gone from the workspace (deleted on disk). For a folder, each file below it that
+  // has no unsaved text.
   void remove(const std::string& path);
 
   // The groups with a place in `path`, in the search's order. False, with `error` set, when the

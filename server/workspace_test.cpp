@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -294,4 +295,31 @@ TEST(WorkspaceTest, WildcardsInAnEditedPathExcludeNothing) {
     paths.push_back(p.path);
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<std::string>{star, plain}));
+}
+
+// A folder deleted or created whole is told of by its own path; its files leave or join.
+TEST(WorkspaceTest, FoldersComeAndGoWhole) {
+  testing_support::TempDir root;
+  const std::string text = "a = 1;\nb = 2;\nc(a, b);\nreturn a;\nu1();\n";
+  root.write("a/x.c", text + "u2();\n");
+  const std::string y = root.write("b/y.c", text + "u3();\n");
+  Settings settings;
+  settings.matchLines = 3;
+  Workspace ws(settings, {root.path()});
+  std::vector<WorkspaceGroup> groups;
+  std::string error;
+  ASSERT_TRUE(ws.groupsOf(y, groups, error)) << error;
+  EXPECT_EQ(groups.size(), 1u);
+
+  std::filesystem::remove_all(root.path() + "a");
+  ws.remove(root.path() + "a");
+  ASSERT_TRUE(ws.groupsOf(y, groups, error)) << error;
+  EXPECT_TRUE(groups.empty());
+
+  const std::string z = root.write("c/d/z.c", text + "u4();\n");
+  ws.revert(root.path() + "c");
+  ASSERT_TRUE(ws.groupsOf(y, groups, error)) << error;
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].places.back().path, y);
+  EXPECT_EQ(groups[0].places.front().path, z);
 }
