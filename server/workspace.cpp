@@ -359,11 +359,9 @@ bool Workspace::summary(size_t largest, WorkspaceSummary& out, std::string& erro
   out.roots = roots_;
   out.files = live_->comparedFiles();
   out.lines = live_->comparedLines();
-  const std::vector<DupInfo> all = live_->allGroups();
-  std::vector<const DupInfo*> order;
-  for (const DupInfo& g : all)
-    order.push_back(&g);
-  out.groups = static_cast<int64_t>(all.size());
+  std::vector<DupInfo> copies;
+  std::vector<const DupInfo*> order = live_->allGroups(copies);
+  out.groups = static_cast<int64_t>(order.size());
   out.duplicatedLines = coveredLines(order);
   std::stable_sort(order.begin(), order.end(), [](const DupInfo* a, const DupInfo* b) {
     return a->longest.lineSpan != b->longest.lineSpan ? a->longest.lineSpan > b->longest.lineSpan

@@ -286,16 +286,21 @@ std::vector<DupInfo> LiveGroups::groupsOf(int32_t id) const {
   return inReportOrder(std::move(out));
 }
 
-std::vector<DupInfo> LiveGroups::allGroups() const {
-  std::vector<DupInfo> out;
-  out.reserve(groups_.size());
-  for (const auto& [key, group] : groups_)
-    out.push_back(group);
+std::vector<const DupInfo*> LiveGroups::allGroups(std::vector<DupInfo>& copies) const {
+  copies.clear();
   for (const int32_t id : index_.files().ids()) {
     if (index_.compared(id) && !copiesOf(id).empty())
-      out.push_back(copyGroup(id));
+      copies.push_back(copyGroup(id));
   }
-  return inReportOrder(std::move(out));
+  std::vector<const DupInfo*> out;
+  out.reserve(groups_.size() + copies.size());
+  for (const auto& [key, group] : groups_)
+    out.push_back(&group);
+  for (const DupInfo& group : copies)
+    out.push_back(&group);
+  std::sort(out.begin(), out.end(),
+            [](const DupInfo* a, const DupInfo* b) { return groupBefore(*a, *b); });
+  return out;
 }
 
 std::vector<DupInfo> LiveGroups::groupsWith(const FileContent& content, const FileLines& lines,

@@ -48,8 +48,9 @@ class LiveGroups {
 
   // The groups with a place in file `id` (the copy group it belongs to included), in report order.
   std::vector<DupInfo> groupsOf(int32_t id) const;
-  // Every group, copy groups included, in report order.
-  std::vector<DupInfo> allGroups() const;
+  // Every group, copy groups included, in report order: the copy groups are made into `copies`,
+  // the others are the index's own (valid until the next change).
+  std::vector<const DupInfo*> allGroups(std::vector<DupInfo>& copies) const;
   // The groups that a text would be in if it were added after every file: `content` its reading,
   // `id` the number its places get (greater than every id of the index). Nothing changes.
   std::vector<DupInfo> groupsWith(const FileContent& content, const FileLines& lines,
