@@ -2,8 +2,8 @@
 """The servers' benchmark: fmat --lsp and fmat --mcp on a large tree.
 
 Measures, for a workspace (default: the kernel sources of bench/run.sh's cache folder):
-  - the time of the language server's initialize (the first search) and the server's peak
-    memory (VmHWM) after it;
+  - the time of the language server's initialize (reading the workspace), its CPU time, and the
+    server's peak memory (VmHWM) after it;
   - the latency of a didChange on a file of 5,000 lines: from the notification sent to the
     diagnostics published for that file;
   - the latency of the MCP tool check_snippet on a 12-line snippet taken from the tree.
@@ -78,6 +78,13 @@ class Client:
                     return int(line.split()[1])
         return 0
 
+    def cpu_seconds(self):
+        """User and system time of the server so far: on a shared machine a steadier figure
+        than the wall clock."""
+        with open("/proc/%d/stat" % self.proc.pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
     def close(self):
         self.proc.stdin.close()
         self.proc.wait()
@@ -118,8 +125,8 @@ def main():
     lsp = Client([fmat, "--lsp"] + common, framed=True)
     start = time.monotonic()
     lsp.request("initialize", {"processId": None, "rootUri": file_uri(root), "capabilities": {}})
-    print("lsp initialize (first search): %.2f s, peak memory %.0f MiB"
-          % (time.monotonic() - start, lsp.peak_memory_kib() / 1024))
+    print("lsp initialize (reading the workspace): %.2f s (%.2f CPU s), peak memory %.0f MiB"
+          % (time.monotonic() - start, lsp.cpu_seconds(), lsp.peak_memory_kib() / 1024))
     lsp.notify("initialized", {})
     path, text = five_thousand_lines(root)
     uri = file_uri(path)
@@ -135,8 +142,8 @@ def main():
             "contentChanges": [{"text": edited}]})
         lsp.wait_diagnostics(uri)
         latencies.append(time.monotonic() - start)
-    print("lsp didChange on %s (5,000 lines): median %.2f s of %d"
-          % (os.path.relpath(path, root), statistics.median(latencies), len(latencies)))
+    print("lsp didChange on %s (5,000 lines): median %.1f ms of %d"
+          % (os.path.relpath(path, root), 1000 * statistics.median(latencies), len(latencies)))
     lsp.request("shutdown", None)
     lsp.notify("exit", None)
     lsp.close()
@@ -154,8 +161,8 @@ def main():
                                             "arguments": {"text": snippet, "language": "c++"}})
         latencies.append(time.monotonic() - start)
         found = len(answer["result"]["structuredContent"]["matches"])
-    print("mcp check_snippet (12 lines, %d matches): median %.2f s of %d"
-          % (found, statistics.median(latencies), len(latencies)))
+    print("mcp check_snippet (12 lines, %d matches): median %.1f ms of %d"
+          % (found, 1000 * statistics.median(latencies), len(latencies)))
     mcp.close()
 
 

@@ -1,17 +1,22 @@
 #include "server/workspace.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "config/languages.h"
-#include "engine/detect/search_driver.h"
+#include "engine/collect/file_scanner.h"
+#include "engine/collect/ignore_rules.h"
+#include "engine/collect/language.h"
+#include "engine/detect/live_groups.h"
+#include "engine/detect/ring_buffer.h"
+#include "engine/detect/search_state.h"
+#include "engine/normalize/read_ahead.h"
+#include "engine/report/fatal_error.h"
+#include "engine/report/report_format.h"
 #include "platform/fs.h"
 
 namespace {
@@ -23,15 +28,22 @@ class SilentTarget : public ReportTarget {
   void write(std::string_view) override {}
 };
 
-// The scratch folder's subfolder for unsaved buffer n. A name that no workspace pattern is likely
-// to meet, since --exclude patterns are matched below every search path, the scratch one too.
-std::string bufferFolder(int32_t n) {
-  return "~fmat-buffer-" + std::to_string(n);
-}
+// Snippets get the places of a file after every file of the index.
+constexpr int32_t kSnippetId = INT32_MAX;
 
-// The extension a snippet's scratch file gets, mapped to the language asked for, so that a
-// language known only by file names (Makefile) is read as well.
-constexpr const char* kSnippetExtension = "FMATSNIPPET";
+// What the index keeps of a file the reader read.
+void takeReading(LexedFile& file, FileContent& content, FileLines& lines) {
+  content = FileContent();
+  lines = FileLines();
+  content.read = file.outcome == LexedFile::Outcome::kOk;
+  if (!content.read)
+    return;
+  RingBuffer& b = *file.buffer;
+  content.contentKey = static_cast<uint64_t>(b.fileCrc) << 32 | b.fileCrc2;
+  content.windows = std::move(b.windows);
+  lines.lastLineNo = b.lastLineNo;
+  lines.countedLines = b.countedLines;
+}
 
 bool writeFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -80,13 +92,13 @@ Workspace::Workspace(const Settings& settings, const std::vector<std::string>& r
     if (std::find(roots_.begin(), roots_.end(), full) == roots_.end())
       roots_.push_back(full);
   }
-  // Without a scratch folder every search fails with its message, rather than the server.
   std::error_code ec;
   const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
   std::string pattern =
       ((ec ? std::filesystem::path("/tmp") : temp) / "fmat-server-XXXXXX").string();
   if (mkdtemp(pattern.data()) != nullptr)
     scratchDir_ = pattern + "/";
+  load();
 }
 
 Workspace::~Workspace() {
@@ -94,6 +106,51 @@ Workspace::~Workspace() {
     std::error_code ec;
     std::filesystem::remove_all(scratchDir_, ec);
   }
+}
+
+void Workspace::load() {
+  live_ = std::make_unique<LiveGroups>(settings_.matchLines);
+  // The ring keeps 64 lines, so a window can hold at most 63.
+  if (settings_.matchLines < 1 || settings_.matchLines >= 64) {
+    loadError_ = "Too large minimal lines number";
+    return;
+  }
+  if (scratchDir_.empty()) {
+    loadError_ = "no scratch folder for unsaved texts";
+    return;
+  }
+  Settings settings = settings_;
+  settings.searchPaths = roots_;
+  SilentTarget target;
+  SearchState state;
+  state.reporter.target = &target;
+  state.reporter.resetRunState();
+  // The walk hands the files over in the order a search accepts them, so the index's ids follow
+  // a search's file order.
+  state.takeFile = [this](const std::string& path, uint8_t, LexedFile& file) {
+    FileContent content;
+    FileLines lines;
+    takeReading(file, content, lines);
+    live_->add(path, std::move(content), lines);
+  };
+  try {
+    FileScanner scanner(settings, state);
+  } catch (const FatalError& e) {
+    loadError_ = e.what();
+    if (!e.reason().empty())
+      loadError_ += std::string(": ") + e.reason();
+    while (!loadError_.empty() && (loadError_.back() == '\n' || loadError_.back() == '\r'))
+      loadError_.pop_back();
+    live_ = std::make_unique<LiveGroups>(settings_.matchLines);
+  } catch (const std::bad_alloc&) {
+    loadError_ = "not enough memory to read the workspace";
+    live_ = std::make_unique<LiveGroups>(settings_.matchLines);
+  }
+}
+
+bool Workspace::loaded(std::string& error) const {
+  error = loadError_;
+  return loadError_.empty();
 }
 
 bool Workspace::contains(const std::string& path) const {
@@ -107,17 +164,47 @@ void Workspace::update(const std::string& path, const std::string& text) {
   if (found != buffers_.end() && found->second == text)
     return;
   buffers_[path] = text;
-  dirty_ = true;
+  reindex(path);
 }
 
 void Workspace::revert(const std::string& path) {
   buffers_.erase(path);
-  dirty_ = true;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) {
+    reindex(path);
+    return;
+  }
+  // A folder created or moved in whole is told of once, by its own path: its files are read in
+  // the order of their paths.
+  std::vector<std::string> below;
+  for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file(ec))
+      below.push_back(it->path().string());
+  }
+  std::sort(below.begin(), below.end());
+  for (const std::string& file : below) {
+    if (!buffers_.contains(file))
+      reindex(file);
+  }
 }
 
 void Workspace::remove(const std::string& path) {
   buffers_.erase(path);
-  dirty_ = true;
+  if (!loadError_.empty())
+    return;
+  const FileTable& table = live_->index().files();
+  const int32_t id = table.find(path);
+  if (id >= 0) {
+    live_->remove(id);
+    return;
+  }
+  // A folder deleted whole is told of once, by its own path.
+  const std::string folder = path + "/";
+  for (const int32_t file : table.ids()) {
+    if (table.path(file).starts_with(folder) && !buffers_.contains(table.path(file)))
+      live_->remove(file);
+  }
 }
 
 std::string Workspace::textOf(const std::string& path) const {
@@ -128,98 +215,102 @@ std::string Workspace::textOf(const std::string& path) const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Workspace::writeScratch(const std::string& name, const std::string& text) {
-  const std::string folder = scratchDir_ + bufferFolder(scratchCount_++);
-  std::error_code ec;
-  std::filesystem::create_directory(folder, ec);
-  const std::string path = folder + "/" + name;
-  return !ec && writeFile(path, text) ? path : std::string();
+std::vector<std::string> Workspace::files() const {
+  std::vector<std::string> paths;
+  for (const int32_t id : live_->index().files().ids())
+    paths.push_back(live_->index().files().path(id));
+  return paths;
 }
 
-bool Workspace::search(const std::string* snippetPath, Result& out, std::string& error) {
-  if (scratchDir_.empty()) {
-    error = "no scratch folder for unsaved texts";
+bool Workspace::belongs(const std::string& path) const {
+  if (readingLanguage(settings_, path) == kLangNone)
     return false;
-  }
-  // The scratch folder is emptied before each search, so only the texts of this one are in it.
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(scratchDir_, ec)) {
-    if (snippetPath == nullptr || !snippetPath->starts_with(entry.path().string() + "/"))
-      std::filesystem::remove_all(entry.path(), ec);
-  }
-  Settings settings = settings_;
-  settings.searchPaths = roots_;
-  std::map<std::string, std::string> realPathOf;
-  for (const auto& [path, text] : buffers_) {
-    const std::string scratch = writeScratch(path.substr(path.rfind('/') + 1), text);
-    if (scratch.empty()) {
-      error = "can't write the unsaved text of \"" + path + "\"";
-      return false;
-    }
-    realPathOf[scratch] = path;
-    // The file's bytes on disk are passed over: its unsaved text stands in for them.
-    for (const std::string& root : roots_) {
-      if (path.starts_with(root))
-        settings.excludePatterns.push_back(path.substr(root.size()));
-    }
-  }
-  if (!buffers_.empty() || snippetPath != nullptr)
-    settings.searchPaths.push_back(scratchDir_);
-  SilentTarget target;
-  Search run(settings, target);
-  const Status status = run.collect();
-  if (!status.isOk()) {
-    error = status.message().empty() ? "the search did not end" : status.message();
-    if (!status.reason().empty())
-      error += ": " + status.reason();
-    while (!error.empty() && (error.back() == '\n' || error.back() == '\r'))
-      error.pop_back();
+  // The first root that holds the path is the search path whose walk would meet it.
+  const auto root = std::find_if(roots_.begin(), roots_.end(), [&](const std::string& r) {
+    return path.size() > r.size() && path.starts_with(r);
+  });
+  if (root == roots_.end())
     return false;
-  }
-  const SearchResult& result = *run.result();
-  out = Result();
-  out.files = result.counters.filesCollected;
-  out.lines = result.counters.linesCollected;
-  out.duplicatedLines = result.summary.duplicatedLines;
-  for (const DupInfo* group : result.groupsWithCopies) {
-    WorkspaceGroup g;
-    g.key = group->fullKey();
-    g.kind = groupKindName(*group);
-    g.lines = group->longest.lineSpan;
-    for (const FileStr& place : group->places) {
-      WorkspacePlace p;
-      p.path = result.pathOf(place);
-      auto real = realPathOf.find(p.path);
-      if (real != realPathOf.end())
-        p.path = real->second;
-      p.startLine = place.lineNo;
-      p.endLine = static_cast<int32_t>(lastCoveredLine(place));
-      g.places.push_back(std::move(p));
-    }
-    out.groups.push_back(std::move(g));
-  }
-  return true;
-}
-
-bool Workspace::refresh(std::string& error) {
-  if (!dirty_)
+  IgnoreRules rules(settings_.excludePatterns, settings_.gitignore != 0);
+  if (!rules.active())
     return true;
-  if (!search(nullptr, last_, error))
-    return false;
-  dirty_ = false;
-  return true;
+  rules.setRoot(*root);
+  // Folders the walk passes over are not entered, so nothing below them is met.
+  for (size_t slash = path.find('/', root->size()); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    if (rules.skips(path.substr(0, slash), true))
+      return false;
+  }
+  return !rules.skips(path, false);
+}
+
+void Workspace::lexText(const std::string& text, uint8_t language, LexedFile& file) {
+  // The reader reads files; an unsaved text goes through one scratch file, whose name no rule
+  // ever sees.
+  const std::string scratch = scratchDir_ + "text";
+  if (scratchDir_.empty() || !writeFile(scratch, text)) {
+    file = LexedFile();
+    file.outcome = LexedFile::Outcome::kCantOpen;
+    return;
+  }
+  file = lexFile(settings_, scratch, language);
+}
+
+void Workspace::reindex(const std::string& path) {
+  if (!loadError_.empty())
+    return;
+  const int32_t id = live_->index().files().find(path);
+  if (id < 0 && !belongs(path))
+    return;
+  const uint8_t language = readingLanguage(settings_, path);
+  LexedFile file;
+  const auto buffer = buffers_.find(path);
+  if (buffer != buffers_.end()) {
+    lexText(buffer->second, language, file);
+  } else {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+      if (id >= 0)
+        live_->remove(id);
+      return;
+    }
+    file = lexFile(settings_, path, language);
+  }
+  FileContent content;
+  FileLines lines;
+  takeReading(file, content, lines);
+  if (id < 0)
+    live_->add(path, std::move(content), lines);
+  else
+    live_->replace(id, std::move(content), lines);
+}
+
+void Workspace::convert(const DupInfo& group, std::vector<WorkspaceGroup>& out) const {
+  WorkspaceGroup g;
+  g.key = group.fullKey();
+  g.kind = groupKindName(group);
+  g.lines = group.longest.lineSpan;
+  for (const FileStr& place : group.places) {
+    WorkspacePlace p;
+    if (place.fileIndex != kSnippetId)
+      p.path = live_->index().files().path(place.fileIndex);
+    p.startLine = place.lineNo;
+    p.endLine = static_cast<int32_t>(lastCoveredLine(place));
+    g.places.push_back(std::move(p));
+  }
+  out.push_back(std::move(g));
 }
 
 bool Workspace::groupsOf(const std::string& path, std::vector<WorkspaceGroup>& groups,
                          std::string& error) {
   groups.clear();
-  if (!refresh(error))
+  if (!loaded(error))
     return false;
-  for (const WorkspaceGroup& group : last_.groups) {
-    if (std::any_of(group.places.begin(), group.places.end(),
-                    [&](const WorkspacePlace& p) { return p.path == path; }))
-      groups.push_back(group);
-  }
+  const int32_t id = live_->index().files().find(path);
+  if (id < 0)
+    return true;
+  for (const DupInfo& group : live_->groupsOf(id))
+    convert(group, groups);
   return true;
 }
 
@@ -231,59 +322,52 @@ bool Workspace::query(const std::string& snippet, const std::string& language,
     error = "unknown language \"" + language + "\" (the names of fmat --list-languages)";
     return false;
   }
-  const std::string snippetPath =
-      writeScratch(std::string("snippet.") + kSnippetExtension, snippet);
-  if (snippetPath.empty()) {
+  if (!loaded(error))
+    return false;
+  LexedFile file;
+  lexText(snippet, id, file);
+  if (file.outcome == LexedFile::Outcome::kCantOpen) {
     error = "can't write the snippet to a scratch file";
     return false;
   }
-  const Settings saved = settings_;
-  settings_.extensionMap.emplace_back(kSnippetExtension, id);
-  Result result;
-  const bool ok = search(&snippetPath, result, error);
-  settings_ = saved;
-  // The search ran without the last change's buffers written the same way; the next answer
-  // searches again rather than trust an index it did not make.
-  dirty_ = true;
-  if (!ok)
-    return false;
-  for (WorkspaceGroup& group : result.groups) {
-    auto mine = std::find_if(group.places.begin(), group.places.end(),
-                             [&](const WorkspacePlace& p) { return p.path == snippetPath; });
+  FileContent content;
+  FileLines lines;
+  takeReading(file, content, lines);
+  // The snippet is looked up as a file after every other would be matched, so the workspace's
+  // groups are as they are, and the snippet's fragments join them.
+  for (const DupInfo& group : live_->groupsWith(content, lines, kSnippetId)) {
+    const auto mine = std::find_if(group.places.begin(), group.places.end(),
+                                   [](const FileStr& p) { return p.fileIndex == kSnippetId; });
     if (mine == group.places.end())
       continue;
-    WorkspaceGroup g;
-    g.key = group.key;
-    g.kind = group.kind;
-    g.lines = group.lines;
+    DupInfo g = group;
+    g.places.clear();
     g.places.push_back(*mine);
-    g.places.front().path.clear();
-    for (const WorkspacePlace& p : group.places) {
-      if (p.path != snippetPath)
+    for (const FileStr& p : group.places) {
+      if (p.fileIndex != kSnippetId)
         g.places.push_back(p);
     }
-    groups.push_back(std::move(g));
+    convert(g, groups);
   }
   return true;
 }
 
 bool Workspace::summary(size_t largest, WorkspaceSummary& out, std::string& error) {
-  if (!refresh(error))
+  if (!loaded(error))
     return false;
   out = WorkspaceSummary();
   out.roots = roots_;
-  out.files = last_.files;
-  out.lines = last_.lines;
-  out.groups = static_cast<int64_t>(last_.groups.size());
-  out.duplicatedLines = last_.duplicatedLines;
-  std::vector<const WorkspaceGroup*> order;
-  for (const WorkspaceGroup& g : last_.groups)
-    order.push_back(&g);
-  std::stable_sort(
-      order.begin(), order.end(), [](const WorkspaceGroup* a, const WorkspaceGroup* b) {
-        return a->lines != b->lines ? a->lines > b->lines : a->places.size() > b->places.size();
-      });
+  out.files = live_->comparedFiles();
+  out.lines = live_->comparedLines();
+  std::vector<DupInfo> copies;
+  std::vector<const DupInfo*> order = live_->allGroups(copies);
+  out.groups = static_cast<int64_t>(order.size());
+  out.duplicatedLines = coveredLines(order);
+  std::stable_sort(order.begin(), order.end(), [](const DupInfo* a, const DupInfo* b) {
+    return a->longest.lineSpan != b->longest.lineSpan ? a->longest.lineSpan > b->longest.lineSpan
+                                                      : a->places.size() > b->places.size();
+  });
   for (size_t i = 0; i < order.size() && i < largest; ++i)
-    out.largest.push_back(*order[i]);
+    convert(*order[i], out.largest);
   return true;
 }

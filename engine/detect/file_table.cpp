@@ -1,5 +1,30 @@
 #include "engine/detect/file_table.h"
 
+#include <algorithm>
+
+namespace {
+
+const std::vector<int32_t> kNoIds;
+
+void insertSorted(std::vector<int32_t>& ids, int32_t id) {
+  ids.insert(std::lower_bound(ids.begin(), ids.end(), id), id);
+}
+
+template <typename Map, typename Key>
+void eraseId(Map& map, const Key& key, int32_t id) {
+  const auto it = map.find(key);
+  if (it == map.end())
+    return;
+  std::vector<int32_t>& ids = it->second;
+  const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+  if (at != ids.end() && *at == id)
+    ids.erase(at);
+  if (ids.empty())
+    map.erase(it);
+}
+
+}  // namespace
+
 int32_t FileTable::add(std::string path, std::string nameKey, bool read, uint64_t contentKey) {
   Entry e;
   e.path = std::move(path);
@@ -10,16 +35,46 @@ int32_t FileTable::add(std::string path, std::string nameKey, bool read, uint64_
   const auto id = static_cast<int32_t>(files_.size());
   byPath_[e.path] = id;
   files_.push_back(std::move(e));
+  index(id);
   return id;
 }
 
+void FileTable::index(int32_t id) {
+  const Entry& e = files_[static_cast<size_t>(id)];
+  if (!e.nameKey.empty())
+    insertSorted(byName_[e.nameKey], id);
+  if (e.read)
+    insertSorted(byContent_[e.contentKey], id);
+}
+
+void FileTable::unindex(int32_t id) {
+  const Entry& e = files_[static_cast<size_t>(id)];
+  if (!e.nameKey.empty())
+    eraseId(byName_, e.nameKey, id);
+  if (e.read)
+    eraseId(byContent_, e.contentKey, id);
+}
+
+const std::vector<int32_t>& FileTable::idsWithName(const std::string& nameKey) const {
+  const auto it = byName_.find(nameKey);
+  return it == byName_.end() ? kNoIds : it->second;
+}
+
+const std::vector<int32_t>& FileTable::idsWithContent(uint64_t contentKey) const {
+  const auto it = byContent_.find(contentKey);
+  return it == byContent_.end() ? kNoIds : it->second;
+}
+
 void FileTable::update(int32_t id, bool read, uint64_t contentKey) {
+  unindex(id);
   Entry& e = files_[static_cast<size_t>(id)];
   e.read = read;
   e.contentKey = contentKey;
+  index(id);
 }
 
 void FileTable::remove(int32_t id) {
+  unindex(id);
   Entry& e = files_[static_cast<size_t>(id)];
   e.present = false;
   const auto it = byPath_.find(e.path);
@@ -45,19 +100,16 @@ int32_t FileTable::sameNameOriginal(int32_t id) const {
   if (e.nameKey.empty())
     return -1;
   // A search registers every name it examines, read or not, copy or not.
-  for (int32_t i = 0; i < id; ++i) {
-    const Entry& o = files_[static_cast<size_t>(i)];
-    if (o.present && o.nameKey == e.nameKey)
-      return i;
-  }
-  return -1;
+  const std::vector<int32_t>& same = idsWithName(e.nameKey);
+  return !same.empty() && same.front() < id ? same.front() : -1;
 }
 
 int32_t FileTable::copyOriginal(int32_t id) const {
   const Entry& e = files_[static_cast<size_t>(id)];
-  for (int32_t i = 0; i < id; ++i) {
-    const Entry& o = files_[static_cast<size_t>(i)];
-    if (o.present && o.read && o.contentKey == e.contentKey && sameNameOriginal(i) < 0)
+  for (const int32_t i : idsWithContent(e.contentKey)) {
+    if (i >= id)
+      break;
+    if (sameNameOriginal(i) < 0)
       return i;
   }
   return -1;

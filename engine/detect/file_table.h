@@ -45,6 +45,10 @@ class FileTable {
   int32_t originalOf(int32_t id) const;
   // Present files in id order.
   std::vector<int32_t> ids() const;
+  // Present files with name key `nameKey` (not empty), and present read files with content key
+  // `contentKey`, each in id order: the only files a change of one file can move between roles.
+  const std::vector<int32_t>& idsWithName(const std::string& nameKey) const;
+  const std::vector<int32_t>& idsWithContent(uint64_t contentKey) const;
 
  private:
   struct Entry {
@@ -57,7 +61,14 @@ class FileTable {
   int32_t sameNameOriginal(int32_t id) const;
   int32_t copyOriginal(int32_t id) const;
 
+  void index(int32_t id);
+  void unindex(int32_t id);
+
   std::vector<Entry> files_;
   // Path -> id of the present file there.
   std::unordered_map<std::string, int32_t> byPath_;
+  // The same lists as idsWithName and idsWithContent, so that the rules look at the few files
+  // that share a key rather than at every file before: a workspace is loaded file by file.
+  std::unordered_map<std::string, std::vector<int32_t>> byName_;
+  std::unordered_map<uint64_t, std::vector<int32_t>> byContent_;
 };

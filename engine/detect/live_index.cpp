@@ -1,6 +1,9 @@
 #include "engine/detect/live_index.h"
 
+#include <algorithm>
+
 int32_t LiveIndex::add(std::string path, std::string nameKey, FileContent content) {
+  settled_.clear();
   const int32_t id =
       files_.add(std::move(path), std::move(nameKey), content.read, content.contentKey);
   if (content.read)
@@ -10,6 +13,7 @@ int32_t LiveIndex::add(std::string path, std::string nameKey, FileContent conten
 }
 
 void LiveIndex::replace(int32_t id, FileContent content) {
+  settled_.clear();
   const uint64_t oldKey = files_.contentKey(id);
   if (compared_.contains(id)) {
     windows_.removeFile(id);
@@ -23,6 +27,7 @@ void LiveIndex::replace(int32_t id, FileContent content) {
 }
 
 void LiveIndex::remove(int32_t id) {
+  settled_.clear();
   const uint64_t oldKey = files_.contentKey(id);
   if (compared_.contains(id)) {
     windows_.removeFile(id);
@@ -32,9 +37,12 @@ void LiveIndex::remove(int32_t id) {
   const std::string nameKey = files_.nameKey(id);
   files_.remove(id);
   // The removed file's name key is gone from the table; settle by the keys it had.
-  for (const int32_t other : files_.ids()) {
-    if (other > id && !nameKey.empty() && files_.nameKey(other) == nameKey)
-      settle(other, {files_.contentKey(other)});
+  if (!nameKey.empty()) {
+    const std::vector<int32_t> sameName = files_.idsWithName(nameKey);
+    for (const int32_t other : sameName) {
+      if (other > id)
+        settle(other, {files_.contentKey(other)});
+    }
   }
   settle(id, {oldKey});
 }
@@ -56,14 +64,21 @@ std::vector<FileStr> LiveIndex::takeWindows(int32_t id) {
 void LiveIndex::settle(int32_t changed, const std::vector<uint64_t>& contentKeys) {
   const bool changedPresent = files_.present(changed);
   const std::string nameKey = changedPresent ? files_.nameKey(changed) : std::string();
-  for (const int32_t id : files_.ids()) {
-    if (id < changed)
-      continue;
-    bool affected = id == changed || (!nameKey.empty() && files_.nameKey(id) == nameKey);
-    for (const uint64_t key : contentKeys)
-      affected = affected || (files_.read(id) && files_.contentKey(id) == key);
-    if (!affected)
-      continue;
+  // Only files from `changed` on that share its name or a content key can change role.
+  std::vector<int32_t> affected;
+  if (changedPresent)
+    affected.push_back(changed);
+  const auto gather = [&](const std::vector<int32_t>& ids) {
+    for (auto it = std::lower_bound(ids.begin(), ids.end(), changed); it != ids.end(); ++it)
+      affected.push_back(*it);
+  };
+  if (!nameKey.empty())
+    gather(files_.idsWithName(nameKey));
+  for (const uint64_t key : contentKeys)
+    gather(files_.idsWithContent(key));
+  std::sort(affected.begin(), affected.end());
+  affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+  for (const int32_t id : affected) {
     const bool compare = files_.role(id) == FileTable::Role::kCompared;
     if (compare == compared_.contains(id))
       continue;
@@ -75,5 +90,7 @@ void LiveIndex::settle(int32_t changed, const std::vector<uint64_t>& contentKeys
       asideWindows_[id] = takeWindows(id);
       compared_.erase(id);
     }
+    if (id != changed)
+      settled_.push_back(id);
   }
 }

@@ -37,6 +37,11 @@ class LiveIndex {
   void remove(int32_t id);
 
   const FileTable& files() const { return files_; }
+  // Whether present file `id` has its windows matched (not passed over, read).
+  bool compared(int32_t id) const { return compared_.contains(id); }
+  // The files other than the one changed whose windows joined or left the index through the last
+  // add, replace or remove (a copy's original changed, say), in id order.
+  const std::vector<int32_t>& settled() const { return settled_; }
   const WindowIndex& windows() const { return windows_; }
   // The groups of the files present, as a search over them in id order finds them.
   Grouping groups(const std::function<bool()>& cancelled = {}) const {
@@ -55,4 +60,5 @@ class LiveIndex {
   // Read files that are passed over, with their windows; and the ids the index holds.
   std::unordered_map<int32_t, std::vector<FileStr>> asideWindows_;
   std::unordered_map<int32_t, bool> compared_;
+  std::vector<int32_t> settled_;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -139,7 +140,13 @@ struct FileDetails {
   std::string name;
 };
 
+struct LexedFile;
+
 struct SearchState {
+  // When set, each accepted file, once read (or found unreadable), goes here as the reader left
+  // it, and nowhere else: no copy check, no matching, no exclusion. A live index reads a tree
+  // with the search's own walk and reader this way, and keeps the windows itself.
+  std::function<void(const std::string& path, uint8_t language, LexedFile& file)> takeFile;
   // The accepted files; a file's position is its file index.
   std::vector<FileDetails> fileList;
   // Upper-cased file name -> full path of the file that registered it first.

@@ -13,6 +13,11 @@ void readSourceFile(const Settings& settings, SearchState& state, ReadAhead* rea
   // Only one source file is open at a time: lexFile closes it before its windows are matched.
   if (!readAhead || !readAhead->take(path, language, file))
     file = lexFile(settings, path, language);
+  if (state.takeFile) {
+    state.fileList.pop_back();
+    state.takeFile(path, language, file);
+    return;
+  }
   Reporter& reporter = state.reporter;
   if (file.outcome == LexedFile::Outcome::kCantOpen) {
     reporter.addExcluded(path, "can't open");
