@@ -28,22 +28,30 @@ void DupCollector::pairWindow(const FileStr& w, const FileStr& m) {
     openFragment(w, m);
 }
 
+void recordFragment(GroupMap& groups, const Fragment& fragment, int32_t matchLines) {
+  const FileStr& here = fragment.here;
+  auto [it, inserted] = groups.try_emplace(here.fullKey());
+  DupInfo& group = it->second;
+  if (inserted) {
+    group.key = here.key;
+    group.key2 = here.key2;
+    group.longest = here;
+  }
+  group.addPlace(here, matchLines);
+  group.addPlace(fragment.there, matchLines);
+  ++group.fragments;
+}
+
 void DupCollector::flushFragment() {
   if (thereLast.fileIndex < 0)
     return;
   hereFirst.lineSpan = hereLast.lineNo + hereLast.lineSpan - hereFirst.lineNo;
   thereFirst.lineSpan = thereLast.lineNo + thereLast.lineSpan - thereFirst.lineNo;
 
-  auto [it, inserted] = groups.try_emplace(hereFirst.fullKey());
-  DupInfo& group = it->second;
-  if (inserted) {
-    group.key = hereFirst.key;
-    group.key2 = hereFirst.key2;
-    group.longest = hereFirst;
-  }
-  group.addPlace(hereFirst, matchLines);
-  group.addPlace(thereFirst, matchLines);
-  ++group.fragments;
+  if (kept != nullptr)
+    kept->push_back({hereFirst, thereFirst});
+  else
+    recordFragment(*groups, {hereFirst, thereFirst}, matchLines);
 
   thereLast.key = 0;
   thereLast.key2 = 0;

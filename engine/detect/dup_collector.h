@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/detect/dup_info.h"
 #include "engine/detect/file_str.h"
@@ -14,9 +15,23 @@
 // Group key (CRC-32 high, second hash low) -> group of similar fragments.
 using GroupMap = std::unordered_map<uint64_t, DupInfo>;
 
+// One fragment: its first place in the file being grouped and the matching place, each with the
+// span of the whole fragment.
+struct Fragment {
+  FileStr here;
+  FileStr there;
+};
+
+// Records a fragment in the group of its first key.
+void recordFragment(GroupMap& groups, const Fragment& fragment, int32_t matchLines);
+
 class DupCollector {
  public:
-  DupCollector(int32_t matchLines, GroupMap& groups) : matchLines(matchLines), groups(groups) {}
+  DupCollector(int32_t matchLines, GroupMap& groups) : matchLines(matchLines), groups(&groups) {}
+  // Keeps the fragments, in order, to be recorded later: so that files can be paired at once and
+  // recorded in file order.
+  DupCollector(int32_t matchLines, std::vector<Fragment>& kept)
+      : matchLines(matchLines), kept(&kept) {}
 
   // Takes the pair (here, there) when it overlaps itself (ignored) or continues the open fragment;
   // returns false when it opens a new one, which the caller then does with openFragment, the keys
@@ -34,7 +49,8 @@ class DupCollector {
 
  private:
   int32_t matchLines;
-  GroupMap& groups;
+  GroupMap* groups = nullptr;
+  std::vector<Fragment>* kept = nullptr;
   FileStr hereLast;
   FileStr thereLast;
   FileStr hereFirst;

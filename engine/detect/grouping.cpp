@@ -2,9 +2,10 @@
 
 #include "engine/detect/window_index.h"
 
-bool groupFile(const WindowIndex& index, int32_t id, int32_t matchLines, GroupMap& groups,
-               int32_t& fragments, const std::function<bool()>& cancelled) {
-  DupCollector collector(matchLines, groups);
+namespace {
+
+bool collectFile(const WindowIndex& index, int32_t id, DupCollector& collector,
+                 const std::function<bool()>& cancelled) {
   bool finished = true;
   const int32_t count = index.windowCount(id);
   FileStr here, there;
@@ -24,8 +25,23 @@ bool groupFile(const WindowIndex& index, int32_t id, int32_t matchLines, GroupMa
     collector.openFragment(here, there);
   }
   collector.flushFragment();
+  return finished;
+}
+
+}  // namespace
+
+bool groupFile(const WindowIndex& index, int32_t id, int32_t matchLines, GroupMap& groups,
+               int32_t& fragments, const std::function<bool()>& cancelled) {
+  DupCollector collector(matchLines, groups);
+  const bool finished = collectFile(index, id, collector, cancelled);
   fragments += collector.fragments;
   return finished;
+}
+
+bool pairFile(const WindowIndex& index, int32_t id, int32_t matchLines, std::vector<Fragment>& kept,
+              const std::function<bool()>& cancelled) {
+  DupCollector collector(matchLines, kept);
+  return collectFile(index, id, collector, cancelled);
 }
 
 Grouping groupWindows(const WindowIndex& index, int32_t matchLines,

@@ -29,6 +29,12 @@ struct Grouping {
 bool groupFile(const WindowIndex& index, int32_t id, int32_t matchLines, GroupMap& groups,
                int32_t& fragments, const std::function<bool()>& cancelled = {});
 
+// The fragments of file `id`, in order, appended to `kept` for recordFragment; otherwise as
+// groupFile. May run on several threads at once for different files, while the index is not
+// changed.
+bool pairFile(const WindowIndex& index, int32_t id, int32_t matchLines, std::vector<Fragment>& kept,
+              const std::function<bool()>& cancelled = {});
+
 // The groups of every file of the index.
 Grouping groupWindows(const WindowIndex& index, int32_t matchLines,
                       const std::function<bool()>& cancelled = {});

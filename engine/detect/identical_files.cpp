@@ -3,6 +3,7 @@
 #include "engine/detect/grouping.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_state.h"
+#include "engine/detect/window_matcher.h"
 
 void finishFile(SearchState& s, RingBuffer& b) {
   const int32_t i = b.fileIndex;
@@ -22,12 +23,17 @@ void finishFile(SearchState& s, RingBuffer& b) {
   // The file's index is its id in the index: files come in order, so the index's file order is the
   // order they were accepted in, and the file's pairs, which depend only on the files before it,
   // can be made at once.
-  s.windowIndex.addFile(i, b.windows, b.windowLines());
-  std::vector<FileStr>().swap(b.windows);
-  int32_t fragments = 0;
-  groupFile(s.windowIndex, i, b.windowLines(), s.groups, fragments,
-            [&] { return s.reporter.isCancelled(); });
-  s.reporter.addFragments(fragments);
+  if (s.matcher != nullptr) {
+    s.matcher->add(i, std::move(b.windows));
+    b.windows.clear();
+  } else {
+    s.windowIndex.addFile(i, b.windows, b.windowLines());
+    std::vector<FileStr>().swap(b.windows);
+    int32_t fragments = 0;
+    groupFile(s.windowIndex, i, b.windowLines(), s.groups, fragments,
+              [&] { return s.reporter.isCancelled(); });
+    s.reporter.addFragments(fragments);
+  }
   s.reporter.addLines(b.lastLineNo);
   s.reporter.addFiles(1);
 }

@@ -10,6 +10,7 @@
 #include "engine/collect/file_scanner.h"
 #include "engine/detect/near_miss.h"
 #include "engine/detect/renamed_groups.h"
+#include "engine/detect/window_matcher.h"
 #include "engine/report/baseline.h"
 #include "engine/report/changed_lines.h"
 #include "engine/report/excerpt_read_ahead.h"
@@ -238,7 +239,13 @@ Status Search::collectPhase() {
                reason.c_str());
   }
   r.startTick = platform::tickCount();
-  { FileScanner scanner(settings, s); }
+  {
+    // Files are matched as the walk accepts them, on other threads when there are any; grouping
+    // ends when the matcher has finished.
+    WindowMatcher matcher(settings, s);
+    { FileScanner scanner(settings, s); }
+    matcher.finish();
+  }
   if (r.isCancelled())
     return Status::cancelled();
   markRenamedGroups(settings, s);

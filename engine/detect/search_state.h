@@ -21,6 +21,8 @@
 #include "engine/report/report_format.h"
 #include "platform/fs.h"
 
+class WindowMatcher;
+
 // What a front end supplies: where report text goes, how progress is shown and how the user
 // interface is kept alive during a search.
 class ReportTarget : public ReportSink {
@@ -158,6 +160,9 @@ struct SearchState {
   std::unordered_map<uint64_t, int32_t> fileCrcMap;
   // Every window of the files compared, by key and by file (file id = file index).
   WindowIndex windowIndex;
+  // While a search matches on several threads, the matcher that takes each accepted file; else
+  // null, and files are matched as they are accepted.
+  WindowMatcher* matcher = nullptr;
   // Group key -> group of similar fragments. Unordered: the report sorts the groups by a total
   // order, so the map's own order never shows.
   std::unordered_map<uint64_t, DupInfo> groups;

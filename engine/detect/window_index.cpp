@@ -14,7 +14,7 @@ constexpr size_t kPrefetchAhead = 8;
 
 }  // namespace
 
-WindowIndex::Segment& WindowIndex::segmentOf(uint32_t bits) const {
+WindowIndex::Segment& WindowIndex::segmentOfBits(uint32_t bits) const {
   // The bits are CRC-32C bits, already well mixed; the multiplication spreads them further. Its
   // top bits choose the segment, the rest the place in it.
   return segments_[(bits * 0x9E3779B1u) >> (32 - kSegmentBits)];
@@ -45,7 +45,7 @@ void WindowIndex::grow(Segment& segment) {
 
 WindowIndex::SlotRef WindowIndex::findSlot(uint64_t key) const {
   const uint32_t bits = hashBits(key);
-  Segment& g = segmentOf(bits);
+  Segment& g = segmentOfBits(bits);
   if (g.capacity == 0)
     return {nullptr, 0};
   const auto high = static_cast<uint32_t>(key >> 32), low = static_cast<uint32_t>(key);
@@ -60,7 +60,7 @@ WindowIndex::SlotRef WindowIndex::findSlot(uint64_t key) const {
 
 WindowIndex::SlotRef WindowIndex::slotOfHead(uint32_t head) const {
   const uint32_t bits = rec(head).link & kNumberMask;
-  Segment& g = segmentOf(bits);
+  Segment& g = segmentOfBits(bits);
   size_t j = home(g, bits);
   while ((g.table[j].value & kNumberMask) != head)
     j = j + 1 == g.capacity ? 0 : j + 1;
@@ -140,6 +140,19 @@ FileStr WindowIndex::placeOf(int32_t id, int32_t lineIndex, uint32_t n) const {
 }
 
 void WindowIndex::addFile(int32_t id, const std::vector<FileStr>& windows, int32_t windowLines) {
+  if (id > lastId_) {
+    reserveFile(id, windows, windowLines);
+    countKeys(linkKeys(id, windows, 0, kSegments));
+    return;
+  }
+  prepareRange(id, windows, windowLines);
+  keepHighs(id, windows);
+  linkWindows(id, windows);
+  lastId_ = std::max(lastId_, id);
+}
+
+void WindowIndex::prepareRange(int32_t id, const std::vector<FileStr>& windows,
+                               int32_t windowLines) {
   if (static_cast<size_t>(id) >= files_.size())
     files_.resize(static_cast<size_t>(id) + 1);
   const auto count = static_cast<uint32_t>(windows.size());
@@ -153,8 +166,79 @@ void WindowIndex::addFile(int32_t id, const std::vector<FileStr>& windows, int32
   f.count = count;
   f.live = true;
   keepSpans(f, windows, windowLines);
-  linkWindows(id, windows);
-  lastId_ = std::max(lastId_, id);
+}
+
+void WindowIndex::keepHighs(int32_t id, const std::vector<FileStr>& windows) {
+  std::vector<std::pair<int32_t, uint32_t>> highs;
+  uint32_t lastHigh = 0;
+  for (size_t k = 0; k < windows.size(); ++k) {
+    const auto high = static_cast<uint32_t>(static_cast<uint64_t>(windows[k].filePos) >> 32);
+    if (high != lastHigh) {
+      highs.emplace_back(static_cast<int32_t>(k), high);
+      lastHigh = high;
+    }
+  }
+  if (!highs.empty())
+    highRuns_[id] = std::move(highs);
+}
+
+void WindowIndex::reserveFile(int32_t id, const std::vector<FileStr>& windows,
+                              int32_t windowLines) {
+  prepareRange(id, windows, windowLines);
+  keepHighs(id, windows);
+  liveWindows_ += windows.size();
+  lastId_ = id;
+}
+
+size_t WindowIndex::linkKeys(int32_t id, const std::vector<FileStr>& windows, int from, int to) {
+  // Only this range's segments and its windows' records are written: those of other ranges may
+  // be linked by other threads meanwhile. The file comes after every other one, so a key met
+  // again stays where it was first seen.
+  const uint32_t first = files_[static_cast<size_t>(id)].first;
+  const bool all = from == 0 && to == kSegments;
+  // A share of the windows is this range's: look further ahead to prefetch as many of them.
+  const size_t ahead = kPrefetchAhead * static_cast<size_t>(kSegments / std::max(1, to - from));
+  size_t added = 0;
+  for (size_t k = 0; k < windows.size(); ++k) {
+    if (k + ahead < windows.size()) {
+      const uint64_t next = windows[k + ahead].fullKey();
+      const int s = segmentOf(next);
+      if (all || (s >= from && s < to)) {
+        const Segment& g = segments_[static_cast<size_t>(s)];
+        if (g.capacity > 0)
+          __builtin_prefetch(&g.table[home(g, hashBits(next))]);
+      }
+    }
+    const FileStr& w = windows[k];
+    const uint64_t key = w.fullKey();
+    const int s = segmentOf(key);
+    if (!all && (s < from || s >= to))
+      continue;
+    const uint32_t n = first + static_cast<uint32_t>(k);
+    Record& r = rec(n);
+    r.lineNo = w.lineNo;
+    r.filePosLow = static_cast<uint32_t>(w.filePos);
+    const uint32_t bits = hashBits(key);
+    Segment& g = segments_[static_cast<size_t>(s)];
+    if ((g.count + 1) * 4 > g.capacity * 3)
+      grow(g);
+    for (size_t j = home(g, bits);; j = j + 1 == g.capacity ? 0 : j + 1) {
+      Slot& slot = g.table[j];
+      if (slot.value == kEmpty) {
+        slot = Slot{w.key, w.key2, n};
+        r.link = kHead | bits;
+        ++g.count;
+        ++added;
+        break;
+      }
+      if (slot.keyHigh == w.key && slot.keyLow == w.key2) {
+        r.link = slot.value & kNumberMask;
+        slot.value |= kMulti;
+        break;
+      }
+    }
+  }
+  return added;
 }
 
 void WindowIndex::keepSpans(FileRange& f, const std::vector<FileStr>& windows,
@@ -186,29 +270,22 @@ void WindowIndex::linkWindows(int32_t id, const std::vector<FileStr>& windows) {
   // A file after every other one never takes a key's first place from another file.
   const bool last = id > lastId_;
   std::unordered_map<uint32_t, uint32_t> moved;
-  std::vector<std::pair<int32_t, uint32_t>> highs;
-  uint32_t lastHigh = 0;
   for (size_t k = 0; k < windows.size(); ++k) {
     const FileStr& w = windows[k];
     const uint32_t n = f.first + static_cast<uint32_t>(k);
-    const auto high = static_cast<uint32_t>(static_cast<uint64_t>(w.filePos) >> 32);
-    if (high != lastHigh) {
-      highs.emplace_back(static_cast<int32_t>(k), high);
-      lastHigh = high;
-    }
     Record& r = rec(n);
     r.lineNo = w.lineNo;
     r.filePosLow = static_cast<uint32_t>(w.filePos);
 
     if (k + kPrefetchAhead < windows.size()) {
       const uint32_t ahead = hashBits(windows[k + kPrefetchAhead].fullKey());
-      const Segment& g = segmentOf(ahead);
+      const Segment& g = segmentOfBits(ahead);
       if (g.capacity > 0)
         __builtin_prefetch(&g.table[home(g, ahead)]);
     }
     const uint64_t key = w.fullKey();
     const uint32_t bits = hashBits(key);
-    Segment& g = segmentOf(bits);
+    Segment& g = segmentOfBits(bits);
     if ((g.count + 1) * 4 > g.capacity * 3)
       grow(g);
     for (size_t j = home(g, bits);; j = j + 1 == g.capacity ? 0 : j + 1) {
@@ -236,8 +313,6 @@ void WindowIndex::linkWindows(int32_t id, const std::vector<FileStr>& windows) {
       break;
     }
   }
-  if (!highs.empty())
-    highRuns_[id] = std::move(highs);
   liveWindows_ += windows.size();
   if (!moved.empty())
     relink(moved);

@@ -40,6 +40,21 @@ class WindowIndex {
   // pass over the index when it takes a key's first place from another file.
   void replaceFile(int32_t id, const std::vector<FileStr>& windows, int32_t windowLines);
 
+  // Adding files after every other one, in two steps, so that several threads can share the
+  // second: reserveFile takes everything of addFile but the keys, and linkKeys then enters the
+  // windows whose keys lie in segments [from, to) (segmentOf). Calls of linkKeys on disjoint
+  // segment ranges may run at once, for any files reserved before; calls on one range must come in
+  // file order. Each returns the keys it added, which countKeys then records.
+  // REQUIRES (reserveFile): id is above every id holding windows.
+  static constexpr int kSegments = 256;
+  void reserveFile(int32_t id, const std::vector<FileStr>& windows, int32_t windowLines);
+  size_t linkKeys(int32_t id, const std::vector<FileStr>& windows, int from, int to);
+  void countKeys(size_t added) { count_ += added; }
+  // The segment, in [0, kSegments), of a key.
+  static int segmentOf(uint64_t key) {
+    return static_cast<int>((hashBits(key) * 0x9E3779B1u) >> (32 - kSegmentBits));
+  }
+
   // The first place of `key` (CRC-32 high, second hash low); false when no window has it.
   bool findFirst(uint64_t key, FileStr& first) const;
   // Files holding windows, by ascending id.
@@ -98,10 +113,11 @@ class WindowIndex {
   static constexpr uint32_t kNumberMask = 0x7FFFFFFFu;
   static constexpr size_t kChunk = size_t{1} << 20;
   static constexpr int kSegmentBits = 8;
+  static_assert(kSegments == 1 << kSegmentBits);
 
   static uint32_t hashBits(uint64_t key) { return static_cast<uint32_t>(key) >> 1; }
   // The segment of 31 key bits, and the slot where their probe starts.
-  Segment& segmentOf(uint32_t bits) const;
+  Segment& segmentOfBits(uint32_t bits) const;
   static size_t home(const Segment& segment, uint32_t bits);
   static void grow(Segment& segment);
   // The slot of `key`; segment null when absent.
@@ -116,6 +132,9 @@ class WindowIndex {
   // The file of window number n, and its line index.
   std::pair<int32_t, int32_t> fileOf(uint32_t n) const;
   FileStr placeOf(int32_t id, int32_t lineIndex, uint32_t n) const;
+  // The file's range of numbers and its spans; its high halves of positions.
+  void prepareRange(int32_t id, const std::vector<FileStr>& windows, int32_t windowLines);
+  void keepHighs(int32_t id, const std::vector<FileStr>& windows);
   static void keepSpans(FileRange& f, const std::vector<FileStr>& windows, int32_t windowLines);
   void linkWindows(int32_t id, const std::vector<FileStr>& windows);
   void unlinkWindows(int32_t id);
