@@ -85,8 +85,9 @@ constexpr LexForm kPhpForms[] = {
     {kFormComment, "/*", "*/", kL, 0, 0},     {kFormString, "'", "'", kB | kL, 0, 0},
     {kFormString, "\"", "\"", kB | kL, 0, 0}, {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
-// Ruby: "..." holds #{...}, whose quotes nest; %w[...] and the other percent literals, /.../
-// where a value may begin, and here-documents as in Perl; $' and $" are variables.
+// Ruby: "..." holds #{...}, whose quotes nest; `...` is a command's string; %w[...] and the other
+// percent literals, /.../ where a value may begin, and here-documents as in Perl; $', $" and $`
+// are variables.
 constexpr LexForm kRubyForms[] = {
     {kFormComment, "=begin", "=end", kL | kFormLineStart, 0, 0},
     {kFormComment, "#", "", 0, 0, 0},
@@ -94,6 +95,7 @@ constexpr LexForm kRubyForms[] = {
     {kFormString, "'", "'", kB | kL | kFormNotAfterDollar, 0, 0},
     {kFormString, "\"", "\"", kPartNestingQuote | kFormNotAfterDollar, 0, 0},
     {kFormString, "\"", "\"", kB | kL | kFormNotAfterDollar, 0, 0},
+    {kFormString, "`", "`", kB | kL | kFormNotAfterDollar, 0, 0},
     {kFormString, "%", "", kPartPercent, 0, 0},
     {kFormString, "/", "", kPartRegex, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},

@@ -19,7 +19,12 @@ Rules of fmat that pygments does not share are applied to pygments' side, so tha
 count: a here-document's lines are text, not a string; an SQL "quoted identifier" and a Ruby
 symbol are names; the ${...} of a template literal, the $(...) of a double-quoted shell string
 and the #{...} of a Ruby string belong to the string; the shell's escapes, `...` and ${...} outside
-quotes are code; HTML has no strings, and its <style> and <script> hold code.
+quotes are code; HTML has no strings, and its <style> and <script> hold code; an unquoted CSS
+url(...) is code; a Ruby symbol in quotes (:"...") is a string after its colon.
+
+Faults of pygments' own are mended on its side where they are plain (see PYGMENTS_MENDS): its
+Rust lexer reads a raw string or a character after a colon as a type name, and takes comments and
+byte strings inside a #[...] attribute as part of it.
 """
 import argparse
 import difflib
@@ -178,9 +183,33 @@ def extended_tokens_with_states(lexer, text):
             ctx.pos += 1
 
 
+def mend_rust(lexer):
+    """Rust: after a colon, pygments takes the next name as a type, so r#"..."# and 'c' there are
+    read as a name and a lifetime; inside #[...] it knows only plain strings. Its own rules for
+    these (of the state 'base') go first in those states."""
+    if getattr(lexer.__class__, "_fmat_mended", False):
+        return
+    tokens = lexer._tokens
+
+    def rules_for(*texts):
+        return [rule for rule in tokens["base"]
+                if any(rule[0](t) and rule[0](t).end() == len(t) for t in texts)]
+
+    tokens["typename"][0:0] = rules_for('r#"x"#', "'c'")
+    # Its run of attribute text stops at what may open a comment or a byte string.
+    preproc = [(re.compile(r'[^"\]\[/b]+').match, Comment.Preproc, None),
+               (re.compile(r"[/b]").match, Comment.Preproc, None)]
+    tokens["attribute["][0:0] = rules_for("// c\n", "/*", 'b"') + preproc
+    lexer.__class__._fmat_mended = True
+
+
+PYGMENTS_MENDS = {"rust": mend_rust}
+
+
 def in_string_state(lang, states):
     if lang == "ruby":
-        return any(("string" in s or "regex" in s or "backtick" in s) for s in states[1:])
+        return any(("string" in s or "regex" in s or "backtick" in s or s == "simple-sym")
+                   for s in states[1:])
     return any(s in STRING_STATES.get(lang, ()) for s in states[1:])
 
 
@@ -197,6 +226,8 @@ def kind_of(lang, ttype, states):
         return None
     if lang == "ruby" and ttype in String.Char:
         return None  # ?x, which fmat reads as code
+    if lang == "css" and ttype in String.Other:
+        return None  # url(a.png): only quoted text is a string
     # Outside quotes, the shell's escapes, `...` and ${...} are code.
     if lang == "bash" and (ttype in String.Escape or ttype in String.Backtick or
                            ttype in String.Interpol):
@@ -213,6 +244,8 @@ def kind_of(lang, ttype, states):
 def expected_text(lang, text):
     """The source with comments and strings replaced as fmat replaces them."""
     lexer = pygments.lexers.get_lexer_by_name(lang, stripnl=False, ensurenl=False)
+    if lang in PYGMENTS_MENDS:
+        PYGMENTS_MENDS[lang](lexer)
     out = []
     run_kind = None
     run_lines = False
@@ -230,6 +263,10 @@ def expected_text(lang, text):
         kind = kind_of(lang, ttype, states)
         if kind is not None and any(a <= at < b for a, b in here):
             kind = None
+        if lang == "ruby" and ttype in String.Symbol and value[:2] in (':"', ":'"):
+            pieces.append((None, ":"))
+            pieces.append(("s", value[1:]))
+            continue
         # A line comment's line break is the line's, not the comment's.
         if kind == "c" and value.endswith("\n") and len(value) > 1:
             pieces.append((kind, value[:-1]))

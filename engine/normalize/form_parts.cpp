@@ -36,14 +36,17 @@ bool oneOf(std::string_view word, std::initializer_list<std::string_view> words)
 // A slash begins a regular expression where a value may begin: at the start of the text, after
 // an operator or an opening bracket, or after a keyword that takes a value; after a name, a number
 // or a closing bracket it divides.
-bool valueMayBegin(const Place& place, uint8_t language) {
+bool valueMayBegin(const Place& place, uint8_t language, int after) {
   std::string_view word;
   const int b = byteBefore(place, word);
   if (b < 0)
     return true;
   if (classOf(b) == kWord) {
+    // Ruby reads a method's argument there too: a name, white space, and the opener right before
+    // what it holds (split /,/, system %(ls)); with white space after it, it divides.
     if (language == kLangRuby)
-      return oneOf(word, {"if", "unless", "when", "and", "or", "not", "return", "elsif", "while",
+      return (place.wordStart && after > 0x20 && after != '=') ||
+             oneOf(word, {"if", "unless", "when", "and", "or", "not", "return", "elsif", "while",
                           "until", "then", "in"});
     if (language == kLangPerl)
       return oneOf(word, {"split", "grep",   "map",   "join",  "if",   "unless", "and",     "or",
@@ -60,15 +63,16 @@ namespace {
 // /.../flags; [/] and \/ do not end it.
 size_t measureRegex(Cursor& c, long from, const Place& place, uint8_t language) {
   const int first = c.at(from + 1);
-  // Perl's split // takes an empty pattern; elsewhere // is a comment or no pattern.
-  if (first == '*' || (first == '/' && language != kLangPerl) || !valueMayBegin(place, language))
+  // Perl's split // and Ruby's take an empty pattern; elsewhere // is a comment or no pattern.
+  const bool empty = language == kLangPerl || language == kLangRuby;
+  if (first == '*' || (first == '/' && !empty) || !valueMayBegin(place, language, first))
     return 0;
   // At a line start, a slash and a blank more likely go on a division from the line before.
   std::string_view word;
   if (first == ' ' && byteBefore(place, word) < 0)
     return 0;
-  // Ruby's may span lines (with /x); the others end at their line.
-  const bool lines = language == kLangRuby;
+  // Ruby's and Perl's may span lines (with /x); the others end at their line.
+  const bool lines = language == kLangRuby || language == kLangPerl;
   bool inClass = false;
   for (long i = 1; i < kFormPartReach; ++i) {
     const int b = c.at(from + i);
@@ -359,7 +363,7 @@ size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
       std::end(kPerlQuoteNames))
     return 0;
   const int d = c.at(i);
-  if (d < 0 || classOf(d) != kDelimiter || std::strchr("=,;)}]>", d) != nullptr)
+  if (d < 0 || classOf(d) != kDelimiter || std::strchr("=;)}]>", d) != nullptr)
     return 0;
   // -s is a file test, ->s a method, x::s a name.
   const int b = byteBefore(place, word);
@@ -396,7 +400,7 @@ size_t measurePercent(Cursor& c, long from, const Place& place) {
   else if (isWordByte(letter))
     return 0;
   const int d = c.at(i);
-  if (d < 0 || classOf(d) != kDelimiter || d == '=' || !valueMayBegin(place, kLangRuby))
+  if (d < 0 || classOf(d) != kDelimiter || d == '=' || !valueMayBegin(place, kLangRuby, d))
     return 0;
   long after = afterDelimited(c, i);
   if (after < 0)

@@ -36,8 +36,8 @@ inline constexpr std::string_view kPerlQuoteNames[] = {"q", "qq", "qw", "qr", "q
 
 // A slash begins a regular expression where a value may begin: at the start of the text, after
 // an operator or an opening bracket, or after a keyword that takes a value; after a name, a number
-// or a closing bracket it divides.
-bool valueMayBegin(const Place& place, uint8_t language);
+// or a closing bracket it divides. `after` is the byte after the opener (-1: none).
+bool valueMayBegin(const Place& place, uint8_t language, int after);
 
 // The form `f`, a part, measured from its opener at next + from; a length of 0 when it does not
 // open there. None passes a binary byte, which stays the main loop's to meet.

@@ -261,8 +261,9 @@ template <bool kGeneral>
         return {};
       const unsigned second = at[1];
       const uint8_t id = s.row->id;
-      if (second == '*' || (second == '/' && id != kLangPerl) ||
-          !valueMayBegin(placeOf(p, pending, lineLen, tokLen, lineStart), id))
+      if (second == '*' || (second == '/' && id != kLangPerl && id != kLangRuby) ||
+          !valueMayBegin(placeOf(p, pending, lineLen, tokLen, lineStart), id,
+                         static_cast<int>(second)))
         continue;
       return {};
     }
