@@ -261,7 +261,9 @@ bool endsInReach(Cursor& c, long i, long lineEnd) {
 }
 
 // <<WORD, <<-WORD, <<~WORD, <<'WORD', <<"WORD", <<\WORD: the opener, and the lines after its line
-// up to the one that holds WORD alone (after tabs, for <<-). Without that line, no here-document.
+// up to the one that holds WORD alone (after tabs, for <<-). Without that line, no here-document;
+// when the lines go on past the reach, the opener and the word (`goesOn`), and the forms machine
+// follows the lines as they are read.
 Measured measureHereDoc(Cursor& c, long from, bool shell) {
   Measured m;
   long i = from + 2;
@@ -297,7 +299,21 @@ Measured measureHereDoc(Cursor& c, long from, bool shell) {
   if (!endsInReach(c, opener, i))
     return m;
   const long body = i + 1;
-  for (long line = body; line < kFormPartReach;) {
+  // Lines that go on past the reach: the opener alone, and the word that its lines end with.
+  const auto goesOn = [&]() {
+    if (wordLength >= HereWord::kMax)
+      return m;
+    Measured on;
+    on.length = static_cast<size_t>(opener - from);
+    for (long n = 0; n < wordLength; ++n)
+      on.goesOn.text[n] = static_cast<char>(c.at(wordAt + n));
+    on.goesOn.length = static_cast<uint8_t>(wordLength);
+    on.goesOn.indented = tabs || indented;
+    return on;
+  };
+  for (long line = body;;) {
+    if (line >= kFormPartReach)
+      return goesOn();
     long j = line;
     while ((tabs && c.at(j) == '\t') || (indented && (c.at(j) == '\t' || c.at(j) == ' ')))
       ++j;
@@ -313,10 +329,9 @@ Measured measureHereDoc(Cursor& c, long from, bool shell) {
     }
     const long lineEnd = lineEndFrom(c, j);
     if (!endsInReach(c, j, lineEnd))
-      return m;
+      return c.at(lineEnd) == '\n' ? goesOn() : m;
     line = lineEnd + 1;
   }
-  return m;
 }
 
 // The offset after one delimited part of a quote-like operator whose delimiter is at `i`, or -1.

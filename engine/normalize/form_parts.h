@@ -24,10 +24,20 @@ struct Place {
   int beforeLength;
 };
 
+// The word that ends a here-document whose end lies beyond a part's reach: its lines are then
+// followed as they are read, up to the one that holds the word.
+struct HereWord {
+  static constexpr int kMax = 64;
+  char text[kMax];
+  uint8_t length = 0;     // 0: none
+  bool indented = false;  // white space may stand before the word
+};
+
 struct Measured {
   size_t length = 0;
   long bodyFrom = 0;  // a here-document's lines, from the opener
   long bodyTo = 0;
+  HereWord goesOn;  // a here-document too long to measure: its opener only is measured
 };
 
 // The names of Perl's quote-like operators, none longer than two letters.

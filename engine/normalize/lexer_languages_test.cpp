@@ -516,6 +516,35 @@ TEST(LexerLanguages, FormsAcrossTheBufferEnd) {
   }
 }
 
+// A here-document longer than a part looks ahead: its lines still open nothing, up to its word.
+TEST(LexerLanguages, HereDocumentBeyondTheReach) {
+  const struct {
+    uint8_t language;
+    const char* opener;
+    const char* end;
+  } cases[] = {
+      {kLangPerl, "print <<END; # c\n", "END\n"},
+      {kLangShell, "cat <<-END # c\n", "\tEND\n"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.opener);
+    std::string text = t.opener;
+    const int bodyLines = 9000;  // 90,000 bytes
+    for (int i = 0; i < bodyLines; ++i)
+      text += "it's # x\n";
+    text += t.end;
+    text += "'y' z\n";
+    std::vector<Line> lines;
+    EXPECT_EQ(lex(text, t.language, kAll, lines), 0);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(bodyLines + 3));
+    EXPECT_EQ(lines[0].text, t.language == kLangPerl ? "print<<END;" : "cat<<-END");
+    EXPECT_EQ(lines[1].text, "it's#x");
+    EXPECT_EQ(lines[bodyLines].text, "it's#x");
+    EXPECT_EQ(lines[bodyLines + 1].text, "END");
+    EXPECT_EQ(lines[bodyLines + 2].text, "z");
+  }
+}
+
 // A line of every language with its comment and string forms, and what is left of it (the texts
 // of the lines it gives, joined by line breaks); every language of the table has its line here.
 TEST(LexerLanguages, EveryLanguageOnOneLine) {
