@@ -71,6 +71,9 @@ size_t measureRegex(Cursor& c, long from, const Place& place, uint8_t language) 
   std::string_view word;
   if (first == ' ' && byteBefore(place, word) < 0)
     return 0;
+  // The second slash of Perl's // (defined-or) after a value, which the first did not open.
+  if (!place.wordStart && place.beforeLength > 0 && place.before[place.beforeLength - 1] == '/')
+    return 0;
   // Ruby's and Perl's may span lines (with /x); the others end at their line.
   const bool lines = language == kLangRuby || language == kLangPerl;
   bool inClass = false;
