@@ -20,7 +20,8 @@ count: a here-document's lines are text, not a string; an SQL "quoted identifier
 symbol are names; the ${...} of a template literal, the $(...) of a double-quoted shell string
 and the #{...} of a Ruby string belong to the string; the shell's escapes, `...` and ${...} outside
 quotes are code; HTML has no strings, and its <style> and <script> hold code; an unquoted CSS
-url(...) is code; a Ruby symbol in quotes (:"...") is a string after its colon.
+url(...) is code; a Ruby symbol in quotes (:"...") is a string after its colon; Perl's <STDIN>
+reads a line (code), and what follows its __END__ or __DATA__ is data (a comment).
 
 Faults of pygments' own are mended on its side where they are plain (see PYGMENTS_MENDS): its
 Rust lexer reads a raw string or a character after a colon as a type name, and takes comments and
@@ -213,7 +214,10 @@ def in_string_state(lang, states):
     return any(s in STRING_STATES.get(lang, ()) for s in states[1:])
 
 
-def kind_of(lang, ttype, states):
+READLINE = re.compile(r"<\$?\w*>$")
+
+
+def kind_of(lang, ttype, states, value=""):
     """'c' comment, 's' string, or None for code."""
     if lang == "html":
         # Markup has no strings, and <style> and <script> hold code.
@@ -228,6 +232,8 @@ def kind_of(lang, ttype, states):
         return None  # ?x, which fmat reads as code
     if lang == "css" and ttype in String.Other:
         return None  # url(a.png): only quoted text is a string
+    if lang == "perl" and ttype in String.Regex and READLINE.match(value):
+        return None  # <STDIN>, <$fh>: reading a line, no pattern
     # Outside quotes, the shell's escapes, `...` and ${...} are code.
     if lang == "bash" and (ttype in String.Escape or ttype in String.Backtick or
                            ttype in String.Interpol):
@@ -259,8 +265,17 @@ def expected_text(lang, text):
         pattern = SHELL_HERE_DOC if lang == "bash" else HERE_DOC
         here = [(m.start(), m.end()) for m in pattern.finditer(text)]
     pieces = []
+    data_from = len(text)
+    if lang == "perl":
+        # What follows __END__ or __DATA__ is data, which pygments reads on as code.
+        data = re.search(r"^__(?:END|DATA)__[ \t\r]*$", text, re.M)
+        if data:
+            data_from = data.start()
     for at, ttype, value, states in tokens_with_states(lexer, text):
-        kind = kind_of(lang, ttype, states)
+        if at >= data_from:
+            pieces.append(("c", text[at:] + "\n"))
+            break
+        kind = kind_of(lang, ttype, states, value)
         if kind is not None and any(a <= at < b for a, b in here):
             kind = None
         if lang == "ruby" and ttype in String.Symbol and value[:2] in (':"', ":'"):
