@@ -613,6 +613,13 @@ constexpr LexForm kRonForms[] = {
     kEnd,
 };
 constexpr LexForm kWolframForms[] = {comment("(*", "*)", kL | kN), str("\"", "\"", kB | kL), kEnd};
+// Vim script: a double quote that begins a line's command opens a comment; elsewhere a string.
+constexpr LexForm kVimForms[] = {
+    comment("\"", "", kFormFirstOnLine),
+    str("\"", "\"", kB),
+    str("'", "'", kD),
+    kEnd,
+};
 constexpr LexForm kCoffeeForms[] = {
     comment("###", "###", kL),
     comment("#"),
@@ -828,6 +835,7 @@ const LanguageRow languageTable[] = {
     lang(168, "RON", "ron", "?RON?", nullptr, kRonForms),
     lang(169, "Wolfram Language", "wolfram", "?WL?WLS?", nullptr, kWolframForms),
     lang(170, "CoffeeScript", "coffeescript", "?COFFEE?", nullptr, kCoffeeForms),
+    lang(171, "Vim script", "vim", "?VIM?", "?.vimrc?_vimrc?.gvimrc?_gvimrc?", kVimForms),
     {kLangObjC, "Objective-C", "?M?MM?", nullptr, "objc", nullptr, kLangObjC, false, kRulesForms,
      nullptr, kObjCForms},
     {kLangNone, "Unknown", "", nullptr, nullptr, nullptr, kLangNone, false, kRulesDesign, nullptr,

@@ -281,7 +281,8 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
         continue;
       if (((f->flags & kFormWordStart) != 0 && !place.wordStart) ||
           ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar) ||
-          ((f->flags & kFormLineStart) != 0 && !place.lineStart))
+          ((f->flags & kFormLineStart) != 0 && !place.lineStart) ||
+          ((f->flags & kFormFirstOnLine) != 0 && !place.firstOnLine))
         continue;
       size_t n = 0;
       int level = -1;
@@ -418,6 +419,7 @@ bool dropForm(Cursor& c, const Opened& o) {
   place.afterName = p == kWord && tokLen != 0;
   place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
   place.lineStart = lineStart;
+  place.firstOnLine = lineStart || (p == kWhite && lineLen == 0);
   return place;
 }
 

@@ -67,6 +67,10 @@ size_t measureRegex(Cursor& c, long from, const Place& place, uint8_t language) 
   const bool empty = language == kLangPerl || language == kLangRuby;
   if (first == '*' || (first == '/' && !empty) || !valueMayBegin(place, language, first))
     return 0;
+  // Ruby's ?/ is a character.
+  if (language == kLangRuby && !place.wordStart && place.beforeLength > 0 &&
+      place.before[place.beforeLength - 1] == '?')
+    return 0;
   // At a line start, a slash and a blank more likely go on a division from the line before.
   std::string_view word;
   if (first == ' ' && byteBefore(place, word) < 0)
@@ -74,8 +78,10 @@ size_t measureRegex(Cursor& c, long from, const Place& place, uint8_t language) 
   // The second slash of Perl's // (defined-or) after a value, which the first did not open.
   if (!place.wordStart && place.beforeLength > 0 && place.before[place.beforeLength - 1] == '/')
     return 0;
-  // Ruby's and Perl's may span lines (with /x); the others end at their line.
-  const bool lines = language == kLangRuby || language == kLangPerl;
+  // Ruby's and Perl's may span lines (with /x); the others end at their line, and so does Ruby's
+  // that only white space after a name lets begin (a division misread would run on far).
+  const bool lines =
+      (language == kLangRuby && valueMayBegin(place, language, -1)) || language == kLangPerl;
   bool inClass = false;
   for (long i = 1; i < kFormPartReach; ++i) {
     const int b = c.at(from + i);
@@ -423,6 +429,13 @@ size_t measurePercent(Cursor& c, long from, const Place& place) {
   long after = afterDelimited(c, i);
   if (after < 0)
     return 0;
+  // One that only white space after a name lets begin ends on its line, like such a pattern.
+  if (!valueMayBegin(place, kLangRuby, -1)) {
+    for (long j = i; j < after; ++j) {
+      if (c.at(j) == '\n')
+        return 0;
+    }
+  }
   while (isAsciiLetter(c.at(after)))
     ++after;
   return static_cast<size_t>(after - from);

@@ -18,6 +18,7 @@ struct Place {
   bool afterName;    // right after a word
   bool afterDollar;  // right after a word that ends in $
   bool lineStart;    // first byte of a line
+  bool firstOnLine;  // first token of a line, after white space or none
   // The text before the byte: the line so far with the pending token (unless it is white space),
   // or, while a line break is pending, the line it ends.
   const char* before;

@@ -416,9 +416,13 @@ TEST(LexerLanguages, HashFamily) {
        {{1, 0, "d="}, {2, 9, ";e"}}},
       {"ruby command strings, empty patterns, arguments after a name",
        kLangRuby,
-       "o = `ls #{d}`; p $`\nsystem %(a 'b); x.split(//); puts /'/\n",
+       "o = `ls #{d}`; p $`\nsystem %(a 'b); x.split(//); puts /'/\nc = ?/ if d\ne /x\n/\n",
        kAll,
-       {{1, 0, "o=;p $`"}, {2, 20, "system;x.split();puts"}}},
+       {{1, 0, "o=;p $`"},
+        {2, 20, "system;x.split();puts"},
+        {3, 58, "c=?/if d"},
+        {4, 70, "e/x"},
+        {5, 75, "/"}}},
       {"ruby division and modulo stay",
        kLangRuby,
        "a = b / c % d / e\n",
@@ -429,6 +433,11 @@ TEST(LexerLanguages, HashFamily) {
        "x = <<-EOS\n  it's\n  EOS\ny\n",
        kAll,
        {{1, 0, "x=<<-EOS"}, {2, 11, "it's"}, {3, 18, "EOS"}, {4, 24, "y"}}},
+      {"vim comment only where a line's command begins",
+       171,
+       "\" a 'b\n  \" c\nlet d = \"e\" | echo \"f\"\n",
+       kAll,
+       {{1, 0, ""}, {2, 7, ""}, {3, 13, "let d=|echo"}}},
       {"r string over lines", kLangR, "x <- 'a\nb'; y\n", kAll, {{1, 0, "x<-"}, {2, 8, ";y"}}},
   });
 }
@@ -714,6 +723,7 @@ TEST(LexerLanguages, EveryLanguageOnOneLine) {
       {"ron", "(a: \"b//\", c: 'd', e: r#\"f\"#) /* /* g */ */ // h", "(a:,c:,e:)"},
       {"wolfram", "a = \"b(*\" <> c (* (* d *) *)", "a=<>c"},
       {"coffeescript", "a = \"b#{c}\" + 'd' + \"\"\"e\"\"\" # f", "a=++"},
+      {"vim", "let a = \"b\\\"\" . 'c''d'\n  \" e", "let a=.\n"},
   };
   std::set<uint8_t> covered;
   for (const auto& f : fixtures) {

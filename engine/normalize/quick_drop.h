@@ -249,10 +249,11 @@ template <bool kGeneral>
     const auto index = static_cast<unsigned>(f - forms);
     if (index >= 32 || (s.quickForms >> index & 1u) == 0)
       return {};
-    if ((f->flags & (kFormWordStart | kFormNotAfterDollar)) != 0) {
+    if ((f->flags & (kFormWordStart | kFormNotAfterDollar | kFormFirstOnLine)) != 0) {
       const Place place = placeOf(p, pending, lineLen, tokLen, lineStart);
       if (((f->flags & kFormWordStart) != 0 && !place.wordStart) ||
-          ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar))
+          ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar) ||
+          ((f->flags & kFormFirstOnLine) != 0 && !place.firstOnLine))
         continue;
     }
     if ((f->flags & kFormPart) == kPartRegex) {
