@@ -80,10 +80,12 @@ constexpr LexForm kScalaForms[] = {
     {kFormString, "'", "'", kB | kFormCharLiteral, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
+// #[...] is an attribute, code; the other # comments run to the line's end.
 constexpr LexForm kPhpForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},        {kFormComment, "#", "", 0, 0, 0},
-    {kFormComment, "/*", "*/", kL, 0, 0},     {kFormString, "'", "'", kB | kL, 0, 0},
-    {kFormString, "\"", "\"", kB | kL, 0, 0}, {kFormEnd, nullptr, nullptr, 0, 0, 0},
+    {kFormText, "#[", "", kPartEscape, 0, 0}, {kFormComment, "//", "", 0, 0, 0},
+    {kFormComment, "#", "", 0, 0, 0},         {kFormComment, "/*", "*/", kL, 0, 0},
+    {kFormString, "'", "'", kB | kL, 0, 0},   {kFormString, "\"", "\"", kB | kL, 0, 0},
+    {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
 // Ruby: "..." holds #{...}, whose quotes nest; `...` is a command's string; %w[...] and the other
 // percent literals, /.../ where a value may begin, and here-documents as in Perl; $', $" and $`

@@ -25,7 +25,7 @@ reads a line (code), and what follows its __END__ or __DATA__ is data (a comment
 
 Faults of pygments' own are mended on its side where they are plain (see PYGMENTS_MENDS): its
 Rust lexer reads a raw string or a character after a colon as a type name, and takes comments and
-byte strings inside a #[...] attribute as part of it.
+byte strings inside a #[...] attribute as part of it; its Lua lexer reads ([[ as punctuation.
 """
 import argparse
 import difflib
@@ -204,7 +204,23 @@ def mend_rust(lexer):
     lexer.__class__._fmat_mended = True
 
 
-PYGMENTS_MENDS = {"rust": mend_rust}
+def mend_lua(lexer):
+    """Lua: pygments takes [[ right after a bracket or a dot (f([[...]])) into a run of
+    punctuation, so the long string's lines are read as code. Its long-string rule goes first."""
+    if getattr(lexer.__class__, "_fmat_mended", False):
+        return
+    tokens = lexer._tokens
+    for state, rules in tokens.items():
+        long_string = [r for r in rules if r[0]("[[a]]") and r[0]("[[a]]").end() == 5]
+        if long_string:
+            for other in tokens.values():
+                if any(r[0]("([[") and r[0]("([[").end() == 3 for r in other):
+                    other[0:0] = long_string
+            break
+    lexer.__class__._fmat_mended = True
+
+
+PYGMENTS_MENDS = {"rust": mend_rust, "lua": mend_lua}
 
 
 def in_string_state(lang, states):
