@@ -205,18 +205,13 @@ def mend_rust(lexer):
 
 
 def mend_lua(lexer):
-    """Lua: pygments takes [[ right after a bracket or a dot (f([[...]])) into a run of
-    punctuation, so the long string's lines are read as code. Its long-string rule goes first."""
+    """Lua: pygments' run of punctuation takes the [[ of a long string right after a bracket or a
+    dot (f([[...]])), so the string's lines are read as code. A run that stops before [[ or [=[
+    goes first."""
     if getattr(lexer.__class__, "_fmat_mended", False):
         return
-    tokens = lexer._tokens
-    for state, rules in tokens.items():
-        long_string = [r for r in rules if r[0]("[[a]]") and r[0]("[[a]]").end() == 5]
-        if long_string:
-            for other in tokens.values():
-                if any(r[0]("([[") and r[0]("([[").end() == 3 for r in other):
-                    other[0:0] = long_string
-            break
+    run = re.compile(r"(?:(?!\[=*\[)[\[\]{}().,:;])+")
+    lexer._tokens["base"][0:0] = [(run.match, Token.Punctuation, None)]
     lexer.__class__._fmat_mended = True
 
 
