@@ -274,7 +274,11 @@ def expected_text(lang, text):
     here = []
     if lang in ("bash", "perl", "ruby"):
         pattern = SHELL_HERE_DOC if lang == "bash" else HERE_DOC
-        here = [(m.start(), m.end()) for m in pattern.finditer(text)]
+        # The opener, and the lines after its line: the rest of that line is code.
+        for m in pattern.finditer(text):
+            opener_end = m.end(2) + len(m.group(1))
+            here.append((m.start(), opener_end))
+            here.append((text.index("\n", opener_end) + 1, m.end()))
     pieces = []
     data_from = len(text)
     if lang == "perl":
