@@ -89,7 +89,7 @@ size_t measureRegex(Cursor& c, long from, const Place& place, uint8_t language) 
       return 0;
     if (b == '\\') {
       const int e = c.at(from + i + 1);
-      if (e < 0 || e == '\n' || e <= 0x08)
+      if (e < 0 || (e == '\n' && !lines) || e <= 0x08)
         return 0;
       ++i;
     } else if (b == '[') {
