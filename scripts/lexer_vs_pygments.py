@@ -324,18 +324,22 @@ def expected_text(lang, text):
     return "".join(out)
 
 
-def char_class(ch):
+# Languages in which a back quote opens a form: there it is a delimiter, not a word byte.
+TICK_DELIMITS = {"javascript", "typescript", "go", "perl", "ruby"}
+
+
+def char_class(ch, tick=False):
     b = ord(ch)
     if b == 0x0A:
         return 2
     if b <= 0x20:
         return 3
-    if ch in "!\"#%&'()*+,-./:;<=>?@[\\]^{|}~":
+    if ch in "!\"#%&'()*+,-./:;<=>?@[\\]^{|}~" or (tick and ch == "`"):
         return 4
     return 5
 
 
-def normalise(text, fold):
+def normalise(text, fold, tick=False):
     """fmat's white-space compression, line by line."""
     lines = []
     for source_line in text.split("\n"):
@@ -343,7 +347,7 @@ def normalise(text, fold):
         prev = 4  # as after a delimiter: no space at the start
         white = False
         for ch in source_line:
-            k = char_class(ch)
+            k = char_class(ch, tick)
             if k == 3:
                 white = True
                 continue
@@ -420,7 +424,8 @@ def main():
             if not data or not readable(data):
                 continue
             text = data.decode("latin-1")
-            expected = normalise(expected_text(lexer_name, text), fold=name == "sql")
+            expected = normalise(expected_text(lexer_name, text), fold=name == "sql",
+                                 tick=name in TICK_DELIMITS)
             got = fmat_lines(args.fmat, name, path)
             matcher = difflib.SequenceMatcher(None, expected, got, autojunk=False)
             differ = 0
