@@ -225,7 +225,7 @@ def in_string_state(lang, states):
     return any(s in STRING_STATES.get(lang, ()) for s in states[1:])
 
 
-READLINE = re.compile(r"<\$?\w*>$")
+READLINE = re.compile(r"<(?:\$?\w*|=)>$")
 
 
 def kind_of(lang, ttype, states, value=""):
@@ -244,7 +244,7 @@ def kind_of(lang, ttype, states, value=""):
     if lang == "css" and ttype in String.Other:
         return None  # url(a.png): only quoted text is a string
     if lang == "perl" and ttype in String.Regex and READLINE.match(value):
-        return None  # <STDIN>, <$fh>: reading a line, no pattern
+        return None  # <STDIN>, <$fh>: reading a line, no pattern; <=> compares
     # Outside quotes, the shell's escapes, `...` and ${...} are code.
     if lang == "bash" and (ttype in String.Escape or ttype in String.Backtick or
                            ttype in String.Interpol):

@@ -389,10 +389,13 @@ size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
   const int d = c.at(i);
   if (d < 0 || classOf(d) != kDelimiter || std::strchr("=;)}]>", d) != nullptr)
     return 0;
-  // -s is a file test, ->s a method, x::s a name.
+  // -s is a file test, ->s a method, x::s a name; after => (a hash's value) they quote.
   const int b = byteBefore(place, word);
-  if (b == '-' || b == '>' ||
-      (b == ':' && place.beforeLength >= 2 && place.before[place.beforeLength - 2] == ':'))
+  int i2 = place.beforeLength;
+  while (i2 > 0 && static_cast<unsigned char>(place.before[i2 - 1]) <= 0x20)
+    --i2;
+  const int beforeB = i2 >= 2 ? static_cast<unsigned char>(place.before[i2 - 2]) : -1;
+  if (b == '-' || (b == '>' && beforeB == '-') || (b == ':' && beforeB == ':'))
     return 0;
   long after = afterDelimited(c, i);
   if (after < 0)

@@ -371,9 +371,15 @@ TEST(LexerLanguages, HashFamily) {
        {{1, 0, "@o="}, {2, 15, ";"}}},
       {"perl comma delimiters and patterns over lines",
        kLangPerl,
-       "if ($x =~ m,a/b,i) { $y = / a\n  b /x; }\n$h{a} //= 1; $b = $c // 2;\n$d = 1 / 2;\n",
+       "if ($x =~ m,a/b,i) { $y = / a\n  b /x; }\n$h{a} //= 1; $b = $c // 2;\n$d = 1 / 2;\n%e = (f "
+       "=> "
+       "qq{'}, g => qr/'/);\n",
        kAll,
-       {{1, 0, "if($x=~){$y="}, {2, 30, ";}"}, {3, 40, "$h{a}//=1;$b=$c//2;"}, {4, 67, "$d=1/2;"}}},
+       {{1, 0, "if($x=~){$y="},
+        {2, 30, ";}"},
+        {3, 40, "$h{a}//=1;$b=$c//2;"},
+        {4, 67, "$d=1/2;"},
+        {5, 79, "%e=(f=>,g=>);"}}},
       {"perl $\" and $' are variables",
        kLangPerl,
        "local $\" = '-'; print $';\n",
