@@ -82,13 +82,16 @@ constexpr LexForm kScalaForms[] = {
     {kFormString, "'", "'", kB | kFormCharLiteral, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
+// #[...] is an attribute, code; the other # comments run to the line's end.
 constexpr LexForm kPhpForms[] = {
-    {kFormComment, "//", "", 0, 0, 0},        {kFormComment, "#", "", 0, 0, 0},
-    {kFormComment, "/*", "*/", kL, 0, 0},     {kFormString, "'", "'", kB | kL, 0, 0},
-    {kFormString, "\"", "\"", kB | kL, 0, 0}, {kFormEnd, nullptr, nullptr, 0, 0, 0},
+    {kFormText, "#[", "", kPartEscape, 0, 0}, {kFormComment, "//", "", 0, 0, 0},
+    {kFormComment, "#", "", 0, 0, 0},         {kFormComment, "/*", "*/", kL, 0, 0},
+    {kFormString, "'", "'", kB | kL, 0, 0},   {kFormString, "\"", "\"", kB | kL, 0, 0},
+    {kFormEnd, nullptr, nullptr, 0, 0, 0},
 };
-// Ruby: "..." holds #{...}, whose quotes nest; %w[...] and the other percent literals, /.../
-// where a value may begin, and here-documents as in Perl; $' and $" are variables.
+// Ruby: "..." holds #{...}, whose quotes nest; `...` is a command's string; %w[...] and the other
+// percent literals, /.../ where a value may begin, and here-documents as in Perl; $', $" and $`
+// are variables.
 constexpr LexForm kRubyForms[] = {
     {kFormComment, "=begin", "=end", kL | kFormLineStart, 0, 0},
     {kFormComment, "#", "", 0, 0, 0},
@@ -96,6 +99,7 @@ constexpr LexForm kRubyForms[] = {
     {kFormString, "'", "'", kB | kL | kFormNotAfterDollar, 0, 0},
     {kFormString, "\"", "\"", kPartNestingQuote | kFormNotAfterDollar, 0, 0},
     {kFormString, "\"", "\"", kB | kL | kFormNotAfterDollar, 0, 0},
+    {kFormString, "`", "`", kB | kL | kFormNotAfterDollar, 0, 0},
     {kFormString, "%", "", kPartPercent, 0, 0},
     {kFormString, "/", "", kPartRegex, 0, 0},
     {kFormEnd, nullptr, nullptr, 0, 0, 0},
@@ -613,6 +617,13 @@ constexpr LexForm kRonForms[] = {
     kEnd,
 };
 constexpr LexForm kWolframForms[] = {comment("(*", "*)", kL | kN), str("\"", "\"", kB | kL), kEnd};
+// Vim script: a double quote that begins a line's command opens a comment; elsewhere a string.
+constexpr LexForm kVimForms[] = {
+    comment("\"", "", kFormFirstOnLine),
+    str("\"", "\"", kB),
+    str("'", "'", kD),
+    kEnd,
+};
 constexpr LexForm kCoffeeForms[] = {
     comment("###", "###", kL),
     comment("#"),
@@ -847,6 +858,7 @@ const LanguageRow languageTable[] = {
     lang(169, "Wolfram Language", "wolfram", "?WL?WLS?", nullptr, kWolframForms),
     withWords(lang(170, "CoffeeScript", "coffeescript", "?COFFEE?", nullptr, kCoffeeForms),
               words::kCoffee, words::kJsImports),
+    lang(171, "Vim script", "vim", "?VIM?", "?.vimrc?_vimrc?.gvimrc?_gvimrc?", kVimForms),
     {kLangObjC, "Objective-C", "?M?MM?", nullptr, "objc", nullptr, kLangObjC, false, kRulesForms,
      nullptr, kObjCForms, words::kObjC, words::kCImports},
     {kLangNone, "Unknown", "", nullptr, nullptr, nullptr, kLangNone, false, kRulesDesign, nullptr,

@@ -60,6 +60,7 @@ enum : uint16_t {
                                  // white space or the line's end; the closer's line belongs to it
   kFormCharLiteral = 1 << 7,     // a single character (or one escape) and the closer, else no form;
                                  // never right after a name (x', foldl')
+  kFormFirstOnLine = 1 << 12,    // opens only as the first token of its line, white space before
   // A form whose extent no opener and closer can say is measured whole by a part of the lexer
   // named here, from its opener on (at most kFormPartReach bytes ahead; else it opens nothing).
   kFormPart = 0xF << 8,

@@ -19,7 +19,13 @@ Rules of fmat that pygments does not share are applied to pygments' side, so tha
 count: a here-document's lines are text, not a string; an SQL "quoted identifier" and a Ruby
 symbol are names; the ${...} of a template literal, the $(...) of a double-quoted shell string
 and the #{...} of a Ruby string belong to the string; the shell's escapes, `...` and ${...} outside
-quotes are code; HTML has no strings, and its <style> and <script> hold code.
+quotes are code; HTML has no strings, and its <style> and <script> hold code; an unquoted CSS
+url(...) is code; a Ruby symbol in quotes (:"...") is a string after its colon; Perl's <STDIN>
+reads a line (code), and what follows its __END__ or __DATA__ is data (a comment).
+
+Faults of pygments' own are mended on its side where they are plain (see PYGMENTS_MENDS): its
+Rust lexer reads a raw string or a character after a colon as a type name, and takes comments and
+byte strings inside a #[...] attribute as part of it; its Lua lexer reads ([[ as punctuation.
 """
 import argparse
 import difflib
@@ -178,13 +184,51 @@ def extended_tokens_with_states(lexer, text):
             ctx.pos += 1
 
 
+def mend_rust(lexer):
+    """Rust: after a colon, pygments takes the next name as a type, so r#"..."# and 'c' there are
+    read as a name and a lifetime; inside #[...] it knows only plain strings. Its own rules for
+    these (of the state 'base') go first in those states."""
+    if getattr(lexer.__class__, "_fmat_mended", False):
+        return
+    tokens = lexer._tokens
+
+    def rules_for(*texts):
+        return [rule for rule in tokens["base"]
+                if any(rule[0](t) and rule[0](t).end() == len(t) for t in texts)]
+
+    tokens["typename"][0:0] = rules_for('r#"x"#', "'c'")
+    # Its run of attribute text stops at what may open a comment or a byte string.
+    preproc = [(re.compile(r'[^"\]\[/b]+').match, Comment.Preproc, None),
+               (re.compile(r"[/b]").match, Comment.Preproc, None)]
+    tokens["attribute["][0:0] = rules_for("// c\n", "/*", 'b"') + preproc
+    lexer.__class__._fmat_mended = True
+
+
+def mend_lua(lexer):
+    """Lua: pygments' run of punctuation takes the [[ of a long string right after a bracket or a
+    dot (f([[...]])), so the string's lines are read as code. A run that stops before [[ or [=[
+    goes first."""
+    if getattr(lexer.__class__, "_fmat_mended", False):
+        return
+    run = re.compile(r"(?:(?!\[=*\[)[\[\]{}().,:;])+")
+    lexer._tokens["base"][0:0] = [(run.match, Token.Punctuation, None)]
+    lexer.__class__._fmat_mended = True
+
+
+PYGMENTS_MENDS = {"rust": mend_rust, "lua": mend_lua}
+
+
 def in_string_state(lang, states):
     if lang == "ruby":
-        return any(("string" in s or "regex" in s or "backtick" in s) for s in states[1:])
+        return any(("string" in s or "regex" in s or "backtick" in s or s == "simple-sym")
+                   for s in states[1:])
     return any(s in STRING_STATES.get(lang, ()) for s in states[1:])
 
 
-def kind_of(lang, ttype, states):
+READLINE = re.compile(r"<(?:\$?\w*|=)>$")
+
+
+def kind_of(lang, ttype, states, value=""):
     """'c' comment, 's' string, or None for code."""
     if lang == "html":
         # Markup has no strings, and <style> and <script> hold code.
@@ -197,6 +241,10 @@ def kind_of(lang, ttype, states):
         return None
     if lang == "ruby" and ttype in String.Char:
         return None  # ?x, which fmat reads as code
+    if lang == "css" and ttype in String.Other:
+        return None  # url(a.png): only quoted text is a string
+    if lang == "perl" and ttype in String.Regex and READLINE.match(value):
+        return None  # <STDIN>, <$fh>: reading a line, no pattern; <=> compares
     # Outside quotes, the shell's escapes, `...` and ${...} are code.
     if lang == "bash" and (ttype in String.Escape or ttype in String.Backtick or
                            ttype in String.Interpol):
@@ -213,6 +261,8 @@ def kind_of(lang, ttype, states):
 def expected_text(lang, text):
     """The source with comments and strings replaced as fmat replaces them."""
     lexer = pygments.lexers.get_lexer_by_name(lang, stripnl=False, ensurenl=False)
+    if lang in PYGMENTS_MENDS:
+        PYGMENTS_MENDS[lang](lexer)
     out = []
     run_kind = None
     run_lines = False
@@ -224,12 +274,29 @@ def expected_text(lang, text):
     here = []
     if lang in ("bash", "perl", "ruby"):
         pattern = SHELL_HERE_DOC if lang == "bash" else HERE_DOC
-        here = [(m.start(), m.end()) for m in pattern.finditer(text)]
+        # The opener, and the lines after its line: the rest of that line is code.
+        for m in pattern.finditer(text):
+            opener_end = m.end(2) + len(m.group(1))
+            here.append((m.start(), opener_end))
+            here.append((text.index("\n", opener_end) + 1, m.end()))
     pieces = []
+    data_from = len(text)
+    if lang == "perl":
+        # What follows __END__ or __DATA__ is data, which pygments reads on as code.
+        data = re.search(r"^__(?:END|DATA)__[ \t\r]*$", text, re.M)
+        if data:
+            data_from = data.start()
     for at, ttype, value, states in tokens_with_states(lexer, text):
-        kind = kind_of(lang, ttype, states)
+        if at >= data_from:
+            pieces.append(("c", text[at:] + "\n"))
+            break
+        kind = kind_of(lang, ttype, states, value)
         if kind is not None and any(a <= at < b for a, b in here):
             kind = None
+        if lang == "ruby" and ttype in String.Symbol and value[:2] in (':"', ":'"):
+            pieces.append((None, ":"))
+            pieces.append(("s", value[1:]))
+            continue
         # A line comment's line break is the line's, not the comment's.
         if kind == "c" and value.endswith("\n") and len(value) > 1:
             pieces.append((kind, value[:-1]))
@@ -257,18 +324,22 @@ def expected_text(lang, text):
     return "".join(out)
 
 
-def char_class(ch):
+# Languages in which a back quote opens a form: there it is a delimiter, not a word byte.
+TICK_DELIMITS = {"javascript", "typescript", "go", "perl", "ruby"}
+
+
+def char_class(ch, tick=False):
     b = ord(ch)
     if b == 0x0A:
         return 2
     if b <= 0x20:
         return 3
-    if ch in "!\"#%&'()*+,-./:;<=>?@[\\]^{|}~":
+    if ch in "!\"#%&'()*+,-./:;<=>?@[\\]^{|}~" or (tick and ch == "`"):
         return 4
     return 5
 
 
-def normalise(text, fold):
+def normalise(text, fold, tick=False):
     """fmat's white-space compression, line by line."""
     lines = []
     for source_line in text.split("\n"):
@@ -276,7 +347,7 @@ def normalise(text, fold):
         prev = 4  # as after a delimiter: no space at the start
         white = False
         for ch in source_line:
-            k = char_class(ch)
+            k = char_class(ch, tick)
             if k == 3:
                 white = True
                 continue
@@ -353,7 +424,8 @@ def main():
             if not data or not readable(data):
                 continue
             text = data.decode("latin-1")
-            expected = normalise(expected_text(lexer_name, text), fold=name == "sql")
+            expected = normalise(expected_text(lexer_name, text), fold=name == "sql",
+                                 tick=name in TICK_DELIMITS)
             got = fmat_lines(args.fmat, name, path)
             matcher = difflib.SequenceMatcher(None, expected, got, autojunk=False)
             differ = 0

@@ -281,7 +281,8 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
         continue;
       if (((f->flags & kFormWordStart) != 0 && !place.wordStart) ||
           ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar) ||
-          ((f->flags & kFormLineStart) != 0 && !place.lineStart))
+          ((f->flags & kFormLineStart) != 0 && !place.lineStart) ||
+          ((f->flags & kFormFirstOnLine) != 0 && !place.firstOnLine))
         continue;
       size_t n = 0;
       int level = -1;
@@ -300,6 +301,7 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
         o.whole = true;
         o.bodyFrom = m.bodyFrom;
         o.bodyTo = m.bodyTo;
+        o.goesOn = m.goesOn;
         return o;
       }
       if ((f->flags & kFormCharLiteral) != 0) {
@@ -417,6 +419,7 @@ bool dropForm(Cursor& c, const Opened& o) {
   place.afterName = p == kWord && tokLen != 0;
   place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
   place.lineStart = lineStart;
+  place.firstOnLine = lineStart || (p == kWhite && lineLen == 0);
   return place;
 }
 
@@ -427,12 +430,29 @@ bool dropForm(Cursor& c, const Opened& o) {
                                 int tokLen) {
   Kept& kept = s.kept;
   const int64_t at = c.stream.positionAt(c.next) - 1;
-  if (kept.form != nullptr && (kept.form->flags & kFormLines) == 0 && c.lineCounter != kept.line)
+  const bool hereDoc = kept.form != nullptr && (kept.form->flags & kFormPart) == kPartHereDoc;
+  if (kept.form != nullptr && (kept.form->flags & kFormLines) == 0 && !hereDoc &&
+      c.lineCounter != kept.line)
     kept.form = nullptr;  // it ended at its line break
   if (s.quietAt(at))
     return false;
   const bool lineStart = p == kLineBreak || at == s.startPos;
-  if (kept.form != nullptr) {
+  if (hereDoc && c.lineCounter != kept.line) {
+    // A line of a here-document too long to measure: only its word, alone on a line, ends it.
+    if (lineStart || (s.hereWord.indented && p == kWhite && lineLen == 0)) {
+      const HereWord& w = s.hereWord;
+      long n = 0;
+      while (n < w.length && c.at(n - 1) == static_cast<unsigned char>(w.text[n]))
+        ++n;
+      const int after = c.at(n - 1);
+      if (n == w.length && (after < 0 || after == '\n' || after == '\r')) {
+        kept.form = nullptr;
+        kept.quietUntil = at + n;
+      }
+    }
+    return false;
+  }
+  if (kept.form != nullptr && !hereDoc) {
     if (c.k == kDelimiter)
       keptStep(c, kept, at, lineStart);
     return false;
@@ -450,6 +470,15 @@ bool dropForm(Cursor& c, const Opened& o) {
   if (o.bodyTo > o.bodyFrom) {
     s.hereFrom = at + o.bodyFrom;
     s.hereTo = at + o.bodyTo;
+  }
+  if (o.goesOn.length != 0) {
+    // Its line goes on as code; its lines are followed from the next one on. (A form kept later
+    // on this line takes its place, and the lines are code again, as before its end was sought.)
+    s.hereWord = o.goesOn;
+    kept.form = o.form;
+    kept.depth = 1;
+    kept.line = c.lineCounter;
+    return false;
   }
   // A character literal, or a form a part measured, is whole already; its bytes only must open
   // nothing.

@@ -23,6 +23,7 @@ struct Opened {
   // A here-document's lines, as offsets from the byte last read; empty when none.
   long bodyFrom = 0;
   long bodyTo = 0;
+  HereWord goesOn;  // a here-document whose lines are followed as they are read
 };
 
 // A form kept in the line (comments with -m, strings with -g): its bytes are read as text, but
@@ -93,6 +94,8 @@ struct FormState {
   // The lines of a here-document opened on a line before: they open nothing.
   int64_t hereFrom = 0;
   int64_t hereTo = 0;
+  // The word that ends the here-document kept in the line (kept.form), one too long to measure.
+  HereWord hereWord;
 
   // True when the byte at `at` lies where nothing opens or closes.
   bool quietAt(int64_t at) const { return at < kept.quietUntil || (at >= hereFrom && at < hereTo); }

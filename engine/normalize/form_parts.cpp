@@ -36,14 +36,17 @@ bool oneOf(std::string_view word, std::initializer_list<std::string_view> words)
 // A slash begins a regular expression where a value may begin: at the start of the text, after
 // an operator or an opening bracket, or after a keyword that takes a value; after a name, a number
 // or a closing bracket it divides.
-bool valueMayBegin(const Place& place, uint8_t language) {
+bool valueMayBegin(const Place& place, uint8_t language, int after) {
   std::string_view word;
   const int b = byteBefore(place, word);
   if (b < 0)
     return true;
   if (classOf(b) == kWord) {
+    // Ruby reads a method's argument there too: a name, white space, and the opener right before
+    // what it holds (split /,/, system %(ls)); with white space after it, it divides.
     if (language == kLangRuby)
-      return oneOf(word, {"if", "unless", "when", "and", "or", "not", "return", "elsif", "while",
+      return (place.wordStart && after > 0x20 && after != '=') ||
+             oneOf(word, {"if", "unless", "when", "and", "or", "not", "return", "elsif", "while",
                           "until", "then", "in"});
     if (language == kLangPerl)
       return oneOf(word, {"split", "grep",   "map",   "join",  "if",   "unless", "and",     "or",
@@ -60,15 +63,25 @@ namespace {
 // /.../flags; [/] and \/ do not end it.
 size_t measureRegex(Cursor& c, long from, const Place& place, uint8_t language) {
   const int first = c.at(from + 1);
-  // Perl's split // takes an empty pattern; elsewhere // is a comment or no pattern.
-  if (first == '*' || (first == '/' && language != kLangPerl) || !valueMayBegin(place, language))
+  // Perl's split // and Ruby's take an empty pattern; elsewhere // is a comment or no pattern.
+  const bool empty = language == kLangPerl || language == kLangRuby;
+  if (first == '*' || (first == '/' && !empty) || !valueMayBegin(place, language, first))
+    return 0;
+  // Ruby's ?/ is a character.
+  if (language == kLangRuby && !place.wordStart && place.beforeLength > 0 &&
+      place.before[place.beforeLength - 1] == '?')
     return 0;
   // At a line start, a slash and a blank more likely go on a division from the line before.
   std::string_view word;
   if (first == ' ' && byteBefore(place, word) < 0)
     return 0;
-  // Ruby's may span lines (with /x); the others end at their line.
-  const bool lines = language == kLangRuby;
+  // The second slash of Perl's // (defined-or) after a value, which the first did not open.
+  if (!place.wordStart && place.beforeLength > 0 && place.before[place.beforeLength - 1] == '/')
+    return 0;
+  // Ruby's and Perl's may span lines (with /x); the others end at their line, and so does Ruby's
+  // that only white space after a name lets begin (a division misread would run on far).
+  const bool lines =
+      (language == kLangRuby && valueMayBegin(place, language, -1)) || language == kLangPerl;
   bool inClass = false;
   for (long i = 1; i < kFormPartReach; ++i) {
     const int b = c.at(from + i);
@@ -76,7 +89,7 @@ size_t measureRegex(Cursor& c, long from, const Place& place, uint8_t language) 
       return 0;
     if (b == '\\') {
       const int e = c.at(from + i + 1);
-      if (e < 0 || e == '\n' || e <= 0x08)
+      if (e < 0 || (e == '\n' && !lines) || e <= 0x08)
         return 0;
       ++i;
     } else if (b == '[') {
@@ -257,7 +270,9 @@ bool endsInReach(Cursor& c, long i, long lineEnd) {
 }
 
 // <<WORD, <<-WORD, <<~WORD, <<'WORD', <<"WORD", <<\WORD: the opener, and the lines after its line
-// up to the one that holds WORD alone (after tabs, for <<-). Without that line, no here-document.
+// up to the one that holds WORD alone (after tabs, for <<-). Without that line, no here-document;
+// when the lines go on past the reach, the opener and the word (`goesOn`), and the forms machine
+// follows the lines as they are read.
 Measured measureHereDoc(Cursor& c, long from, bool shell) {
   Measured m;
   long i = from + 2;
@@ -293,7 +308,21 @@ Measured measureHereDoc(Cursor& c, long from, bool shell) {
   if (!endsInReach(c, opener, i))
     return m;
   const long body = i + 1;
-  for (long line = body; line < kFormPartReach;) {
+  // Lines that go on past the reach: the opener alone, and the word that its lines end with.
+  const auto goesOn = [&]() {
+    if (wordLength >= HereWord::kMax)
+      return m;
+    Measured on;
+    on.length = static_cast<size_t>(opener - from);
+    for (long n = 0; n < wordLength; ++n)
+      on.goesOn.text[n] = static_cast<char>(c.at(wordAt + n));
+    on.goesOn.length = static_cast<uint8_t>(wordLength);
+    on.goesOn.indented = tabs || indented;
+    return on;
+  };
+  for (long line = body;;) {
+    if (line >= kFormPartReach)
+      return goesOn();
     long j = line;
     while ((tabs && c.at(j) == '\t') || (indented && (c.at(j) == '\t' || c.at(j) == ' ')))
       ++j;
@@ -309,10 +338,9 @@ Measured measureHereDoc(Cursor& c, long from, bool shell) {
     }
     const long lineEnd = lineEndFrom(c, j);
     if (!endsInReach(c, j, lineEnd))
-      return m;
+      return c.at(lineEnd) == '\n' ? goesOn() : m;
     line = lineEnd + 1;
   }
-  return m;
 }
 
 // The offset after one delimited part of a quote-like operator whose delimiter is at `i`, or -1.
@@ -359,12 +387,15 @@ size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
       std::end(kPerlQuoteNames))
     return 0;
   const int d = c.at(i);
-  if (d < 0 || classOf(d) != kDelimiter || std::strchr("=,;)}]>", d) != nullptr)
+  if (d < 0 || classOf(d) != kDelimiter || std::strchr("=;)}]>", d) != nullptr)
     return 0;
-  // -s is a file test, ->s a method, x::s a name.
+  // -s is a file test, ->s a method, x::s a name; after => (a hash's value) they quote.
   const int b = byteBefore(place, word);
-  if (b == '-' || b == '>' ||
-      (b == ':' && place.beforeLength >= 2 && place.before[place.beforeLength - 2] == ':'))
+  int i2 = place.beforeLength;
+  while (i2 > 0 && static_cast<unsigned char>(place.before[i2 - 1]) <= 0x20)
+    --i2;
+  const int beforeB = i2 >= 2 ? static_cast<unsigned char>(place.before[i2 - 2]) : -1;
+  if (b == '-' || (b == '>' && beforeB == '-') || (b == ':' && beforeB == ':'))
     return 0;
   long after = afterDelimited(c, i);
   if (after < 0)
@@ -396,11 +427,18 @@ size_t measurePercent(Cursor& c, long from, const Place& place) {
   else if (isWordByte(letter))
     return 0;
   const int d = c.at(i);
-  if (d < 0 || classOf(d) != kDelimiter || d == '=' || !valueMayBegin(place, kLangRuby))
+  if (d < 0 || classOf(d) != kDelimiter || d == '=' || !valueMayBegin(place, kLangRuby, d))
     return 0;
   long after = afterDelimited(c, i);
   if (after < 0)
     return 0;
+  // One that only white space after a name lets begin ends on its line, like such a pattern.
+  if (!valueMayBegin(place, kLangRuby, -1)) {
+    for (long j = i; j < after; ++j) {
+      if (c.at(j) == '\n')
+        return 0;
+    }
+  }
   while (isAsciiLetter(c.at(after)))
     ++after;
   return static_cast<size_t>(after - from);

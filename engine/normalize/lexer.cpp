@@ -144,10 +144,12 @@ int32_t TokenMachine<kGeneric, kLong>::run(const Settings& settings, const Langu
   const bool comments = settings.ignoreComments != 0;
   const bool strings = settings.ignoreStrings != 0;
   const DesignRules rules(kGeneric ? nullptr : row, comments, strings);
+  // Where a back quote opens a form, it is a delimiter: as a word byte it would go on the word
+  // before it (tag`...`) or end a kept one unseen inside a word (`a`), and never be looked at.
   bool tickDelimits = false;
   for (const LexForm* f = formsRow != nullptr ? formsRow->forms : nullptr;
        f != nullptr && f->kind != kFormEnd; ++f)
-    tickDelimits = tickDelimits || (f->flags & kFormPart) == kPartTemplate;
+    tickDelimits = tickDelimits || f->open[0] == '`';
   const uint16_t* const table = row != nullptr && row->foldCase ? kFoldTable.data()
                                 : tickDelimits                  ? kTickTable.data()
                                                                 : kPlainTable.data();

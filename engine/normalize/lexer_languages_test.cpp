@@ -136,6 +136,21 @@ TEST(LexerLanguages, CLikeFamily) {
        "s := `a\\\n// b`\nt\n",
        kAll,
        {{1, 0, "s:="}, {2, 9, ""}, {3, 15, "t"}}},
+      {"kept back-quoted string ends where it closes",
+       kLangGo,
+       "x := `a` // c\ny // d\n",
+       kKeepStrings,
+       {{1, 0, "x:=`a`"}, {2, 14, "y"}}},
+      {"back-quoted string right after a word",
+       kLangGo,
+       "return`q` // e\n",
+       kAll,
+       {{1, 0, "return"}}},
+      {"kept command string, then a comment",
+       kLangPerl,
+       "$a = `b`; # c\n",
+       kKeepStrings,
+       {{1, 0, "$a=`b`;"}}},
       {"block comment over lines",
        kLangSwift,
        "p\nx /* c\nd\ne */ y\nz\n",
@@ -354,6 +369,17 @@ TEST(LexerLanguages, HashFamily) {
        "@o = `cc=\\\"x\\\"\necho '$y'`;\n",
        kAll,
        {{1, 0, "@o="}, {2, 15, ";"}}},
+      {"perl comma delimiters and patterns over lines",
+       kLangPerl,
+       "if ($x =~ m,a/b,i) { $y = / a\n  b /x; }\n$h{a} //= 1; $b = $c // 2;\n$d = 1 / 2;\n%e = (f "
+       "=> "
+       "qq{'}, g => qr/'/);\n",
+       kAll,
+       {{1, 0, "if($x=~){$y="},
+        {2, 30, ";}"},
+        {3, 40, "$h{a}//=1;$b=$c//2;"},
+        {4, 67, "$d=1/2;"},
+        {5, 79, "%e=(f=>,g=>);"}}},
       {"perl $\" and $' are variables",
        kLangPerl,
        "local $\" = '-'; print $';\n",
@@ -379,6 +405,11 @@ TEST(LexerLanguages, HashFamily) {
        "$a = 'x\ny'; $b;\n",
        kAll,
        {{1, 0, "$a="}, {2, 8, ";$b;"}}},
+      {"php attribute is code",
+       kLangPhp,
+       "#[\\Attr('x')] # c\nf();\n",
+       kAll,
+       {{1, 0, "#[\\Attr()]"}, {2, 18, "f();"}}},
       {"ruby string over lines",
        kLangRuby,
        "a = \"x\ny\" + b\n",
@@ -391,9 +422,18 @@ TEST(LexerLanguages, HashFamily) {
        {{1, 0, "a=++;e if f=~;g=$'"}}},
       {"ruby pattern over lines",
        kLangRuby,
-       "d = /a'|\n b/x; e\n",
+       "d = /a'|\\\n b/x; e\n",
        kAll,
-       {{1, 0, "d="}, {2, 9, ";e"}}},
+       {{1, 0, "d="}, {2, 10, ";e"}}},
+      {"ruby command strings, empty patterns, arguments after a name",
+       kLangRuby,
+       "o = `ls #{d}`; p $`\nsystem %(a 'b); x.split(//); puts /'/\nc = ?/ if d\ne /x\n/\n",
+       kAll,
+       {{1, 0, "o=;p $`"},
+        {2, 20, "system;x.split();puts"},
+        {3, 58, "c=?/if d"},
+        {4, 70, "e/x"},
+        {5, 75, "/"}}},
       {"ruby division and modulo stay",
        kLangRuby,
        "a = b / c % d / e\n",
@@ -404,6 +444,11 @@ TEST(LexerLanguages, HashFamily) {
        "x = <<-EOS\n  it's\n  EOS\ny\n",
        kAll,
        {{1, 0, "x=<<-EOS"}, {2, 11, "it's"}, {3, 18, "EOS"}, {4, 24, "y"}}},
+      {"vim comment only where a line's command begins",
+       171,
+       "\" a 'b\n  \" c\nlet d = \"e\" | echo \"f\"\n",
+       kAll,
+       {{1, 0, ""}, {2, 7, ""}, {3, 13, "let d=|echo"}}},
       {"r string over lines", kLangR, "x <- 'a\nb'; y\n", kAll, {{1, 0, "x<-"}, {2, 8, ";y"}}},
   });
 }
@@ -488,6 +533,35 @@ TEST(LexerLanguages, FormsAcrossTheBufferEnd) {
     ASSERT_EQ(lines.size(), expected.size());
     EXPECT_EQ(lines.back(), expected.back());
     EXPECT_EQ(lines[lines.size() - 2], expected[expected.size() - 2]);
+  }
+}
+
+// A here-document longer than a part looks ahead: its lines still open nothing, up to its word.
+TEST(LexerLanguages, HereDocumentBeyondTheReach) {
+  const struct {
+    uint8_t language;
+    const char* opener;
+    const char* end;
+  } cases[] = {
+      {kLangPerl, "print <<END; # c\n", "END\n"},
+      {kLangShell, "cat <<-END # c\n", "\tEND\n"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.opener);
+    std::string text = t.opener;
+    const int bodyLines = 9000;  // 90,000 bytes
+    for (int i = 0; i < bodyLines; ++i)
+      text += "it's # x\n";
+    text += t.end;
+    text += "'y' z\n";
+    std::vector<Line> lines;
+    EXPECT_EQ(lex(text, t.language, kAll, lines), 0);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(bodyLines + 3));
+    EXPECT_EQ(lines[0].text, t.language == kLangPerl ? "print<<END;" : "cat<<-END");
+    EXPECT_EQ(lines[1].text, "it's#x");
+    EXPECT_EQ(lines[bodyLines].text, "it's#x");
+    EXPECT_EQ(lines[bodyLines + 1].text, "END");
+    EXPECT_EQ(lines[bodyLines + 2].text, "z");
   }
 }
 
@@ -660,6 +734,7 @@ TEST(LexerLanguages, EveryLanguageOnOneLine) {
       {"ron", "(a: \"b//\", c: 'd', e: r#\"f\"#) /* /* g */ */ // h", "(a:,c:,e:)"},
       {"wolfram", "a = \"b(*\" <> c (* (* d *) *)", "a=<>c"},
       {"coffeescript", "a = \"b#{c}\" + 'd' + \"\"\"e\"\"\" # f", "a=++"},
+      {"vim", "let a = \"b\\\"\" . 'c''d'\n  \" e", "let a=.\n"},
   };
   std::set<uint8_t> covered;
   for (const auto& f : fixtures) {

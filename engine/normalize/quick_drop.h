@@ -249,10 +249,11 @@ template <bool kGeneral>
     const auto index = static_cast<unsigned>(f - forms);
     if (index >= 32 || (s.quickForms >> index & 1u) == 0)
       return {};
-    if ((f->flags & (kFormWordStart | kFormNotAfterDollar)) != 0) {
+    if ((f->flags & (kFormWordStart | kFormNotAfterDollar | kFormFirstOnLine)) != 0) {
       const Place place = placeOf(p, pending, lineLen, tokLen, lineStart);
       if (((f->flags & kFormWordStart) != 0 && !place.wordStart) ||
-          ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar))
+          ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar) ||
+          ((f->flags & kFormFirstOnLine) != 0 && !place.firstOnLine))
         continue;
     }
     if ((f->flags & kFormPart) == kPartRegex) {
@@ -261,8 +262,9 @@ template <bool kGeneral>
         return {};
       const unsigned second = at[1];
       const uint8_t id = s.row->id;
-      if (second == '*' || (second == '/' && id != kLangPerl) ||
-          !valueMayBegin(placeOf(p, pending, lineLen, tokLen, lineStart), id))
+      if (second == '*' || (second == '/' && id != kLangPerl && id != kLangRuby) ||
+          !valueMayBegin(placeOf(p, pending, lineLen, tokLen, lineStart), id,
+                         static_cast<int>(second)))
         continue;
       return {};
     }
