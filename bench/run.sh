@@ -5,7 +5,7 @@
 # window hashing).
 #
 #   bench/run.sh [--compare] [--runs N] [--kernel-runs N] [--skip-kernel] [--skip-others]
-#                [--languages-only] [--build DIR] [--baseline DIR]
+#                [--languages-only] [--modes] [--build DIR] [--baseline DIR]
 #
 #   --compare         also time jscpd (installed with npm into the cache folder) on fs/
 #   --runs N          timed runs per command on fs/ and the other corpora (default 5; medians)
@@ -13,6 +13,9 @@
 #   --skip-kernel     not the whole kernel
 #   --skip-others     not the Java and Pascal corpora
 #   --languages-only  only fmat -r --languages=all on Go, Rust, Python and TypeScript sources
+#   --modes           only the detection modes on the whole kernel: exact, renamed
+#                     (--ignore-identifiers --ignore-literals) and renamed with --max-gap=3, in
+#                     --kernel-runs interleaved rounds, with their ratios and peak memory
 #   --build DIR       time the build in DIR (configured with -DFMAT_BUILD_BENCH=ON) instead of
 #                     building one in build-bench
 #   --baseline DIR    also time the build in DIR (an earlier version, built the same way): the
@@ -32,6 +35,7 @@ kernelRuns=3
 skipKernel=0
 skipOthers=0
 languagesOnly=0
+modesOnly=0
 buildDir=""
 baseline=""
 while [[ $# -gt 0 ]]; do
@@ -44,7 +48,8 @@ while [[ $# -gt 0 ]]; do
     --languages-only) languagesOnly=1 ;;
     --build) buildDir="$2"; shift ;;
     --baseline) baseline="$2"; shift ;;
-    -h|--help) sed -n '2,28p' "$0"; exit 0 ;;
+    --modes) modesOnly=1 ;;
+    -h|--help) sed -n '2,31p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -240,6 +245,48 @@ print("%-10s %6s %5s MiB %9d lines | fmat %6.2f s | cat %5.2f s | %5.2f M lines/
 ' "$name" "$files" "$((bytes / 1048576))" "$lines" "$tFmat" "$tCat" "$peak")")
 }
 
+# --- detection modes ----------------------------------------------------------------------------
+# The whole kernel read exactly, with names and literals as placeholders, and with those and gaps
+# joined: the median time of each, its ratio to the exact run and its peak memory per line.
+measureModes() {
+  local n="$1" dir="$kernel" list="$work/modes.list" json="$work/modes.json"
+  find "$dir" -type f \( -iname '*.c' -o -iname '*.h' -o -iname '*.cpp' -o -iname '*.cc' \
+    -o -iname '*.cxx' -o -iname '*.hpp' \) -print0 >"$list"
+  echo "== detection modes on the kernel: $(tr -cd '\0' <"$list" | wc -c) files, $n rounds (warm cache, load: $(cut -d' ' -f1-3 /proc/loadavg))"
+  local -a opts=("" "--ignore-identifiers --ignore-literals"
+                 "--ignore-identifiers --ignore-literals --max-gap=3")
+  local -a names=("exact" "renamed" "renamed --max-gap=3")
+  local -a commands=()
+  local i
+  for i in 0 1 2; do
+    commands+=("${names[i]}" "'$fmat' -r -ec++ ${opts[i]} -o '$work/mode$i.report' '$dir'")
+  done
+  interleaved "$json" "$n" "${commands[@]}"
+  local lines peak tExact t
+  lines=$(grep -ao '[0-9]* lines processed' "$work/mode0.report" | grep -o '^[0-9]*')
+  tExact=$(median "$json" 0)
+  for i in 0 1 2; do
+    t=$(median "$json" "$i")
+    # shellcheck disable=SC2086
+    peak=$(peakKiB "$fmat" -r -ec++ ${opts[i]} -o "$work/mode$i.report" "$dir")
+    table+=("$(python3 -c '
+import sys
+name, lines, t, te, kib = sys.argv[1:]
+lines = int(lines); t = float(t); te = float(te); kib = int(kib)
+print("%-20s %9d lines | %6.2f s | %4.2fx exact | %5.2f M lines/s | peak %5.0f MiB = %4.1f B/line" % (
+    name, lines, t, t / te, lines / t / 1e6, kib / 1024, kib * 1024 / lines))
+' "${names[i]}" "$lines" "$t" "$tExact" "$peak")")
+  done
+}
+
+if [[ $modesOnly -eq 1 ]]; then
+  measureModes "$kernelRuns"
+  echo
+  echo "== summary (medians of wall time over interleaved rounds)"
+  printf '%s\n' "${table[@]}"
+  exit 0
+fi
+
 if [[ $languagesOnly -eq 1 ]]; then
   measureLanguages go /usr/share/go-1.19/src "$runs"
   measureLanguages rust "$(ls -d /usr/src/rustc-* 2>/dev/null | head -n1)" "$runs"
@@ -262,6 +309,7 @@ fi
 cpp=('*.c' '*.h' '*.cpp' '*.cc' '*.cxx' '*.hpp')
 measure fs "$kernel/fs" "$runs" -ec++ "${cpp[@]}"
 [[ $skipKernel -eq 0 ]] && measure kernel "$kernel" "$kernelRuns" -ec++ "${cpp[@]}"
+[[ $skipKernel -eq 0 ]] && measureModes "$kernelRuns"
 if [[ $skipOthers -eq 0 ]]; then
   measure openjdk "$jdk" "$runs" -ejava '*.java' '*.jad' '*.jsl'
   measure fpc "$fpc" "$runs" -edelphi '*.pas' '*.dpr' '*.dpk' '*.inc'

@@ -399,6 +399,31 @@ TEST(CommandLineTest, ArgumentListTable) {
   }
 }
 
+// The token floor a search applies: --min-tokens as given, 0 included; without it, a floor only
+// when names or literals are read as placeholders.
+TEST(CommandLineTest, EffectiveMinTokens) {
+  const struct {
+    std::vector<std::string> args;
+    int32_t floor;
+  } rows[] = {
+      {{"x"}, 0},
+      {{"--ignore-imports", "--max-gap=3", "x"}, 0},
+      {{"--min-tokens=20", "x"}, 20},
+      {{"--ignore-identifiers", "x"}, kRenamedMinTokens},
+      {{"--ignore-literals", "x"}, kRenamedMinTokens},
+      {{"--ignore-identifiers", "--ignore-literals", "--ignore-imports", "x"}, kRenamedMinTokens},
+      {{"--ignore-identifiers", "--min-tokens=0", "x"}, 0},
+      {{"--min-tokens=7", "--ignore-literals", "x"}, 7},
+      {{"--ignore-identifiers", "--min-tokens=1000000", "x"}, 1000000},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.args));
+    Settings s;
+    ASSERT_EQ(parseArguments(s, row.args), 0);
+    EXPECT_EQ(effectiveMinTokens(s), row.floor);
+  }
+}
+
 // The two forms give the same record and result wherever an argument holds no blank or quote,
 // which is every command line a shell splits for the user.
 TEST(CommandLineTest, ArgumentListAgreesWithTheJoinedText) {

@@ -79,6 +79,14 @@ struct NormalizeOptions {
   uint8_t ignoreImports = 0;
 };
 
+// --min-tokens not given.
+constexpr int32_t kMinTokensUnset = -1;
+// The token floor of a search that reads names or literals as placeholders when --min-tokens is
+// not given. Read so, eight lines of `}`, `break;`, `case X:` or `#include ""` are alike all over
+// a tree; on a kernel's file systems and a language's standard library, groups under 50 tokens
+// were mostly such runs and tables, while renamed copies of real code hold more.
+constexpr int32_t kRenamedMinTokens = 50;
+
 // How lines become windows, windows pairs, and pairs groups.
 struct MatchOptions {
   // Stored: consecutive normalized lines that must match for a fragment to count.
@@ -90,7 +98,9 @@ struct MatchOptions {
   // on every side join into one near-miss group; 0 joins nothing.
   int32_t maxGap = 0;
   // --min-tokens: groups whose text holds fewer tokens than this are left out; 0 keeps every one.
-  int32_t minTokens = 0;
+  // Unset (kMinTokensUnset), the search takes effectiveMinTokens(): a floor when names or
+  // literals are read as placeholders, none otherwise.
+  int32_t minTokens = kMinTokensUnset;
 };
 
 // Which files a search reads, and as what language.
@@ -175,6 +185,14 @@ struct Settings : NormalizeOptions, MatchOptions, WalkOptions, ReportOptions {
 inline bool hasGateOption(const Settings& s) {
   return s.threshold >= 0 || !s.baselineFile.empty() || !s.baselineFrom.empty() ||
          !s.changedSince.empty();
+}
+
+// The token minimum a search applies: --min-tokens when given (0 turns every floor off), else
+// kRenamedMinTokens with --ignore-identifiers or --ignore-literals, else none.
+inline int32_t effectiveMinTokens(const Settings& s) {
+  if (s.minTokens != kMinTokensUnset)
+    return s.minTokens;
+  return s.ignoreIdentifiers != 0 || s.ignoreLiterals != 0 ? kRenamedMinTokens : 0;
 }
 
 // The display name of a style code; "Unknown" outside 0 to 4.

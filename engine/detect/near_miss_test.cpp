@@ -311,6 +311,40 @@ TEST(MinTokens, DropsAGroupOfBracesAndTheCountsFollow) {
   }
 }
 
+// Reading names as placeholders brings a token floor unless --min-tokens says otherwise: the
+// braces are alike in both modes, the renamed copy (50 tokens, the floor itself) only in one.
+TEST(MinTokens, RenamedModeHasAFloorByDefault) {
+  testing_support::TempDir dir;
+  std::string braces;
+  for (const char* line : {"}", "};", "})", "}}", "]", ");", "];", ")", "}]", "])"})
+    braces += std::string(line) + "\n";
+  dir.write("a.c", braces + "for;\n" + text(lines("v", 1, 10)));
+  dir.write("b.c", braces + "while;\n" + text(lines("w", 1, 10)));
+  struct Row {
+    bool renamed;
+    int32_t minTokens;
+    std::vector<std::string> kinds;
+  };
+  const Row rows[] = {
+      {false, kMinTokensUnset, {"exact"}},
+      {true, kMinTokensUnset, {"renamed"}},
+      {true, 0, {"exact", "renamed"}},
+      {true, 51, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.renamed << " " << row.minTokens);
+    Settings s = settingsFor(dir.path(), 0);
+    s.ignoreIdentifiers = row.renamed;
+    s.minTokens = row.minTokens;
+    const Json doc = searchJson(s);
+    std::vector<std::string> kinds;
+    for (const Json& g : doc["groups"])
+      kinds.push_back(g["kind"]);
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, row.kinds);
+  }
+}
+
 TEST(MinTokens, CountsWordsAndOtherBytes) {
   struct Row {
     const char* text;

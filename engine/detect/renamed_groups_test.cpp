@@ -31,6 +31,8 @@ Settings settingsFor(const std::string& folder, bool renamed) {
   s.matchLines = 5;
   s.ignoreIdentifiers = renamed;
   s.ignoreLiterals = renamed;
+  // These trees are a few short lines; what they test is matching, not the noise floor.
+  s.minTokens = 0;
   return s;
 }
 

@@ -261,8 +261,8 @@ Status Search::collectPhase() {
   // Before the copies join the file list: the base directory is that of the files searched.
   s.baseDirectory = commonBaseDirectory(s.fileList);
   buildCopyGroups();
-  if (settings.minTokens > 0)
-    dropSmallGroups(settings.minTokens);
+  if (const int32_t minTokens = effectiveMinTokens(settings); minTokens > 0)
+    dropSmallGroups(minTokens);
 
   // A format may record each group's text, and a baseline that recorded its own compares it.
   if (format.recordsGroupText || baseline.needsLines() ||
