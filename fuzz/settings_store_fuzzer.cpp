@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The detection options come back in the ranges the command line accepts, or off.
   FUZZ_CHECK(all.ignoreIdentifiers <= 1 && all.ignoreLiterals <= 1 && all.ignoreImports <= 1);
   FUZZ_CHECK(all.maxGap >= 0 && all.maxGap <= 10);
-  FUZZ_CHECK(all.minTokens >= 0 && all.minTokens <= 1000000);
+  FUZZ_CHECK(all.minTokens == kMinTokensUnset || (all.minTokens >= 1 && all.minTokens <= 1000000));
   for (const uint8_t id : {all.filterLanguage, all.forcedLanguage}) {
     if (id != options.filterLanguage && id != options.forcedLanguage)
       FUZZ_CHECK(languageRow(id) != nullptr && languageRow(id)->optionName != nullptr);

@@ -1,5 +1,7 @@
 #include "gui/options_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
@@ -98,11 +100,14 @@ void TfrmOptions::createSearchPage() {
   spinMaxGap->setRange(0, kMaxGapMax);
   lblMaxGap->setBuddy(spinMaxGap);
 
-  lblMinTokens = new QLabel("Leave out groups of fewer tokens than (0 = off):", tsSearch);
+  lblMinTokens = new QLabel("Leave out groups of fewer tokens than:", tsSearch);
   lblMinTokens->setObjectName("lblMinTokens");
   spinMinTokens = new QSpinBox(tsSearch);
   spinMinTokens->setObjectName("spinMinTokens");
   spinMinTokens->setRange(0, kMinTokensMax);
+  // 0 leaves the minimum to the search: none, or a floor when names or literals are read as
+  // placeholders. 1 keeps every group.
+  spinMinTokens->setSpecialValueText("Default");
   lblMinTokens->setBuddy(spinMinTokens);
 
   auto* grid = new QGridLayout(tsSearch);
@@ -242,7 +247,7 @@ void TfrmOptions::initialise() {
   chkLiterals->setChecked(settings.ignoreLiterals != 0);
   chkImports->setChecked(settings.ignoreImports != 0);
   spinMaxGap->setValue(settings.maxGap);
-  spinMinTokens->setValue(settings.minTokens);
+  spinMinTokens->setValue(std::max(settings.minTokens, 0));
   // The arrows hold 16-bit positions; the edit boxes show them brought into range.
   udMatchLines->setPosition(static_cast<int16_t>(settings.matchLines));
   udRepLines->setPosition(static_cast<int16_t>(settings.reportLines));
@@ -267,7 +272,7 @@ void TfrmOptions::btnOKClick() {
   settings.ignoreLiterals = chkLiterals->isChecked();
   settings.ignoreImports = chkImports->isChecked();
   settings.maxGap = spinMaxGap->value();
-  settings.minTokens = spinMinTokens->value();
+  settings.minTokens = spinMinTokens->value() == 0 ? kMinTokensUnset : spinMinTokens->value();
   settings.matchLines = typedNumber(editMatchLines, udMatchLines);
   settings.applyReportStyle(static_cast<uint8_t>(selectedValue(cmbReportType)));
   // A typed line count overrides the one the style brings.
@@ -282,7 +287,7 @@ void TfrmOptions::btnDefaultClick() {
   settings.ignoreLiterals = 0;
   settings.ignoreImports = 0;
   settings.maxGap = 0;
-  settings.minTokens = 0;
+  settings.minTokens = kMinTokensUnset;
   initialise();
   repaint();
 }

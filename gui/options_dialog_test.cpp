@@ -147,9 +147,18 @@ TEST_F(OptionsDialogTest, DetectionOptionsRoundTripAndDefaultsClearThem) {
   press("btnDefault");
   EXPECT_EQ(control<QSpinBox>("spinMaxGap")->value(), 0);
   EXPECT_EQ(record.maxGap, 0);
+  EXPECT_EQ(record.minTokens, kMinTokensUnset);
   press("btnCancel");
   EXPECT_EQ(record.maxGap, 3);
   EXPECT_EQ(record.minTokens, 50);
+
+  // "Default" (0) leaves the minimum to the search, which then floors renamed groups.
+  open();
+  control<QSpinBox>("spinMinTokens")->setValue(0);
+  EXPECT_EQ(control<QSpinBox>("spinMinTokens")->text(), "Default");
+  press("btnOK");
+  EXPECT_EQ(record.minTokens, kMinTokensUnset);
+  EXPECT_EQ(effectiveMinTokens(record), kRenamedMinTokens);
 }
 
 TEST_F(OptionsDialogTest, OpeningAppliesTheStyleEvenWhenCancelled) {

@@ -448,8 +448,9 @@ namespace {
 // "Set4": a layout number, then the all-languages flag, the filter and the forced language; then,
 // in what was the cipher block's zero padding, the detection options: byte 4 holds the three
 // ignore flags in bits 0-2 and the gap limit in bits 3-6, bytes 5-7 the token minimum (24 bits,
-// little-endian). A store written before them holds zeros there, which is every option off; and a
-// program that reads only the first four bytes still takes the value as it always did.
+// little-endian; 0 leaves the minimum unset, so the search takes its default). A store written
+// before them holds zeros there, which is every option off; and a program that reads only the first
+// four bytes still takes the value as it always did.
 constexpr uint32_t kLanguagesRecordSize = 8;
 constexpr uint8_t kLanguagesLayout = 1;
 constexpr int32_t kMaxStoredGap = 10;
@@ -460,7 +461,7 @@ void clearDetectionOptions(Settings& s) {
   s.ignoreLiterals = 0;
   s.ignoreImports = 0;
   s.maxGap = 0;
-  s.minTokens = 0;
+  s.minTokens = kMinTokensUnset;
 }
 
 // Takes the detection options from bytes 4-7 of the record; a value no program writes (a bit
@@ -476,7 +477,7 @@ void readDetectionOptions(const std::array<uint8_t, kLanguagesRecordSize>& recor
   s.ignoreLiterals = flags >> 1 & 1;
   s.ignoreImports = flags >> 2 & 1;
   s.maxGap = gap;
-  s.minTokens = tokens;
+  s.minTokens = tokens == 0 ? kMinTokensUnset : tokens;
 }
 
 void writeDetectionOptions(const Settings& s, std::array<uint8_t, kLanguagesRecordSize>& record) {

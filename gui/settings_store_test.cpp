@@ -250,7 +250,7 @@ TEST_F(SettingsStoreTest, DetectionOptionsRoundTripAndAnOldStoreLoadsThemOff) {
     EXPECT_EQ(loaded.languageSet, row.languageSet);
     EXPECT_EQ(loaded.ignoreIdentifiers + loaded.ignoreLiterals + loaded.ignoreImports, 0);
     EXPECT_EQ(loaded.maxGap, 0);
-    EXPECT_EQ(loaded.minTokens, 0);
+    EXPECT_EQ(loaded.minTokens, kMinTokensUnset);
   }
 }
 
