@@ -98,7 +98,8 @@ int64_t joinNearMisses(GroupMap& groups, const WindowIndex& index, int32_t match
   if (maxGap <= 0 || matchLines <= 0)
     return 0;
   std::vector<Part> parts;
-  for (auto& [key, g] : groups) {
+  for (auto& entry : groups) {
+    DupInfo& g = entry.second;
     if (!joinable(g))
       continue;
     Part part;
