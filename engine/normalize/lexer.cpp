@@ -609,7 +609,8 @@ std::vector<LineRange> markedRegions(const Settings& settings, uint8_t language,
   kept.ignoreComments = 0;
   MarkerSink withComments(kept);
   (void)runMachine(kept, language, row, withComments, stream, runs);
-  if (withComments.markers.empty() || !stream.rewind())
+  // Rewound whatever was found: the search reads the file again from its start.
+  if (!stream.rewind() || withComments.markers.empty())
     return {};
   kept.ignoreComments = 1;
   MarkerSink withoutComments(kept);
