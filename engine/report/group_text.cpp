@@ -28,28 +28,10 @@ class LineHashSink : public BasicRingBuffer {
     uint32_t crc = crc32Continue(0, text, static_cast<size_t>(length));
     if (separate)
       crc = crc32Continue(crc, " \n", 2);
-    lines.push_back({crc, lineNo});
+    lines.push_back({crc, lineNo, countTokens(text, static_cast<size_t>(length))});
   }
 
   std::vector<GroupText::CountedLine> lines;
-};
-
-// Keeps the counted lines of a file with the tokens of each.
-class TokenSink : public BasicRingBuffer {
- public:
-  explicit TokenSink(const Settings& settings) : BasicRingBuffer(settings) {}
-
-  void addLine(int32_t lineNo, int64_t, int32_t length, const char* text) override {
-    if (length == 0 && cfg.compressWhiteSpace)
-      return;
-    lines.push_back({lineNo, countTokens(text, static_cast<size_t>(length))});
-  }
-
-  struct Line {
-    int32_t lineNo;
-    int64_t tokens;
-  };
-  std::vector<Line> lines;
 };
 
 bool isWordByte(unsigned char c) {
@@ -81,31 +63,19 @@ std::vector<int64_t> GroupText::tokenCounts(const std::vector<const DupInfo*>& g
   std::vector<std::pair<FileStr, size_t>> firsts;
   for (size_t i = 0; i < groups.size(); ++i) {
     const DupInfo& g = *groups[i];
-    FileStr first = g.places.empty() ? g.longest : g.places.front();
-    for (const FileStr& p : g.places) {
-      if (p < first)
-        first = p;
-    }
-    firsts.emplace_back(first, i);
+    firsts.emplace_back(
+        g.places.empty() ? g.longest : *std::min_element(g.places.begin(), g.places.end()), i);
   }
   std::stable_sort(firsts.begin(), firsts.end(), [](const auto& a, const auto& b) {
     return a.first.fileIndex < b.first.fileIndex;
   });
   std::vector<int64_t> counts(groups.size(), 0);
-  std::vector<TokenSink::Line> lines;
+  std::vector<CountedLine> lines;
   int32_t file = -1;
   for (const auto& [p, i] : firsts) {
     if (p.fileIndex != file) {
       file = p.fileIndex;
-      TokenSink sink(settings_);
-      SourceStream stream;
-      if (stream.open(files_[file].path)) {
-        const uint8_t language = readingLanguage(settings_, files_[file].path);
-        if (normalizeFile(settings_, language, sink, stream) != 0)
-          sink.lines.clear();
-        stream.close();
-      }
-      lines = std::move(sink.lines);
+      lines = normalize(file);
     }
     const bool whole = groups[i]->kind == kGroupCopy;
     const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;

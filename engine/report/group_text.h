@@ -43,6 +43,8 @@ class GroupText {
   struct CountedLine {
     uint32_t hash;
     int32_t lineNo;
+    // countTokens of the line's text.
+    int64_t tokens;
   };
 
  private:
