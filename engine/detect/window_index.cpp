@@ -43,6 +43,17 @@ void WindowIndex::grow(Segment& segment) {
   }
 }
 
+inline WindowIndex::Slot& WindowIndex::slotToEnter(Segment& g, uint32_t bits, uint32_t high,
+                                                   uint32_t low) {
+  if ((g.count + 1) * 4 > g.capacity * 3)
+    grow(g);
+  for (size_t j = home(g, bits);; j = j + 1 == g.capacity ? 0 : j + 1) {
+    Slot& slot = g.table[j];
+    if (slot.value == kEmpty || (slot.keyHigh == high && slot.keyLow == low))
+      return slot;
+  }
+}
+
 WindowIndex::SlotRef WindowIndex::findSlot(uint64_t key) const {
   const uint32_t bits = hashBits(key);
   Segment& g = segmentOfBits(bits);
@@ -220,22 +231,15 @@ size_t WindowIndex::linkKeys(int32_t id, const std::vector<FileStr>& windows, in
     r.filePosLow = static_cast<uint32_t>(w.filePos);
     const uint32_t bits = hashBits(key);
     Segment& g = segments_[static_cast<size_t>(s)];
-    if ((g.count + 1) * 4 > g.capacity * 3)
-      grow(g);
-    for (size_t j = home(g, bits);; j = j + 1 == g.capacity ? 0 : j + 1) {
-      Slot& slot = g.table[j];
-      if (slot.value == kEmpty) {
-        slot = Slot{w.key, w.key2, n};
-        r.link = kHead | bits;
-        ++g.count;
-        ++added;
-        break;
-      }
-      if (slot.keyHigh == w.key && slot.keyLow == w.key2) {
-        r.link = slot.value & kNumberMask;
-        slot.value |= kMulti;
-        break;
-      }
+    Slot& slot = slotToEnter(g, bits, w.key, w.key2);
+    if (slot.value == kEmpty) {
+      slot = Slot{w.key, w.key2, n};
+      r.link = kHead | bits;
+      ++g.count;
+      ++added;
+    } else {
+      r.link = slot.value & kNumberMask;
+      slot.value |= kMulti;
     }
   }
   return added;
@@ -286,31 +290,24 @@ void WindowIndex::linkWindows(int32_t id, const std::vector<FileStr>& windows) {
     const uint64_t key = w.fullKey();
     const uint32_t bits = hashBits(key);
     Segment& g = segmentOfBits(bits);
-    if ((g.count + 1) * 4 > g.capacity * 3)
-      grow(g);
-    for (size_t j = home(g, bits);; j = j + 1 == g.capacity ? 0 : j + 1) {
-      Slot& s = g.table[j];
-      if (s.value == kEmpty) {
-        s = Slot{w.key, w.key2, n};
-        r.link = kHead | bits;
-        ++g.count;
-        ++count_;
-        break;
-      }
-      if (s.keyHigh != w.key || s.keyLow != w.key2)
-        continue;
-      const uint32_t h = s.value & kNumberMask;
-      if (last || fileOf(h).first <= id) {
-        r.link = h;
-        s.value |= kMulti;
-      } else {
-        // This file comes before the key's first place: it takes the place over.
-        s.value = n | kMulti;
-        r.link = kHead | bits;
-        rec(h).link = n;
-        moved.emplace(h, n);
-      }
-      break;
+    Slot& s = slotToEnter(g, bits, w.key, w.key2);
+    if (s.value == kEmpty) {
+      s = Slot{w.key, w.key2, n};
+      r.link = kHead | bits;
+      ++g.count;
+      ++count_;
+      continue;
+    }
+    const uint32_t h = s.value & kNumberMask;
+    if (last || fileOf(h).first <= id) {
+      r.link = h;
+      s.value |= kMulti;
+    } else {
+      // This file comes before the key's first place: it takes the place over.
+      s.value = n | kMulti;
+      r.link = kHead | bits;
+      rec(h).link = n;
+      moved.emplace(h, n);
     }
   }
   liveWindows_ += windows.size();

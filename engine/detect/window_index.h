@@ -120,6 +120,9 @@ class WindowIndex {
   Segment& segmentOfBits(uint32_t bits) const;
   static size_t home(const Segment& segment, uint32_t bits);
   static void grow(Segment& segment);
+  // The slot that holds the key of `high` and `low`, or the empty slot where it goes (its value
+  // then kEmpty), first growing the segment if one more key would fill it past three-quarters.
+  static Slot& slotToEnter(Segment& segment, uint32_t bits, uint32_t high, uint32_t low);
   // The slot of `key`; segment null when absent.
   SlotRef findSlot(uint64_t key) const;
   SlotRef slotOfHead(uint32_t head) const;
