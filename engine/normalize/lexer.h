@@ -24,7 +24,7 @@ int32_t lexLineLimit(uint8_t language);
 // Reads `stream` to its end and hands each normalized line to `sink`, under the lexical rules of
 // `language` and the normalisation switches of `settings`. Each line carries the number (from 1)
 // and start offset of the source line on which it began. Returns 0 or a negative code above.
-int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+int32_t normalizeFile(const NormalizeOptions& settings, uint8_t language, BasicRingBuffer& sink,
                       SourceStream& stream);
 
 // How normalizeFile takes the runs of a line that hold no opener: not at all (every byte through
@@ -32,5 +32,5 @@ int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffe
 // this processor has (what normalizeFile does). All three give the same lines; the tests and
 // benchmarks hold them to each other.
 enum class PlainRuns { kNone, kBaseline, kBest };
-int32_t normalizeFileWith(PlainRuns runs, const Settings& settings, uint8_t language,
+int32_t normalizeFileWith(PlainRuns runs, const NormalizeOptions& settings, uint8_t language,
                           BasicRingBuffer& sink, SourceStream& stream);
