@@ -659,6 +659,13 @@ int32_t normalizeFile(const NormalizeOptions& settings, uint8_t language, BasicR
   return lex::normalize(settings, language, sink, stream, PlainRuns::kBest);
 }
 
+int32_t normalizeBytes(const NormalizeOptions& settings, uint8_t language, BasicRingBuffer& sink,
+                       std::string_view bytes) {
+  SourceStream stream;
+  stream.openBytes(bytes);
+  return normalizeFile(settings, language, sink, stream);
+}
+
 int32_t normalizeFileWith(PlainRuns runs, const NormalizeOptions& settings, uint8_t language,
                           BasicRingBuffer& sink, SourceStream& stream) {
   return lex::normalize(settings, language, sink, stream, runs);

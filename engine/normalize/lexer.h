@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "config/settings.h"
 
@@ -26,6 +27,10 @@ int32_t lexLineLimit(uint8_t language);
 // and start offset of the source line on which it began. Returns 0 or a negative code above.
 int32_t normalizeFile(const NormalizeOptions& settings, uint8_t language, BasicRingBuffer& sink,
                       SourceStream& stream);
+
+// normalizeFile over `bytes` as the whole content of a file: no file is written or read.
+int32_t normalizeBytes(const NormalizeOptions& settings, uint8_t language, BasicRingBuffer& sink,
+                       std::string_view bytes);
 
 // How normalizeFile takes the runs of a line that hold no opener: not at all (every byte through
 // the token machine), with the instructions every processor of the platform has, or with the best

@@ -110,16 +110,9 @@ LexResult lex(const std::string& bytes, uint8_t language, unsigned options = kAl
   settings.compressWhiteSpace = (options & kCompress) != 0;
   settings.ignoreComments = (options & kComments) != 0;
   settings.ignoreStrings = (options & kStrings) != 0;
-  TempDir dir;
-  std::string path = dir.write(bytes);
-  SourceStream stream;
   LexResult r;
-  if (!stream.open(path)) {
-    ADD_FAILURE() << "cannot open " << path;
-    return r;
-  }
   CaptureSink sink(settings);
-  r.result = normalizeFile(settings, language, sink, stream);
+  r.result = normalizeBytes(settings, language, sink, bytes);
   r.lines = sink.lines;
   return r;
 }
@@ -519,11 +512,8 @@ TEST(Lexer, SinkBufferHasRoomForOneMoreByte) {
     std::vector<std::string> texts;
   };
   Settings settings;
-  TempDir dir;
-  SourceStream stream;
-  ASSERT_TRUE(stream.open(dir.write(std::string(3199, 'q') + "\nab\n")));
   WritingSink sink(settings);
-  EXPECT_EQ(normalizeFile(settings, kLangCpp, sink, stream), 0);
+  EXPECT_EQ(normalizeBytes(settings, kLangCpp, sink, std::string(3199, 'q') + "\nab\n"), 0);
   ASSERT_EQ(sink.texts.size(), 2u);
   EXPECT_EQ(sink.texts[0], std::string(3199, 'q'));
   EXPECT_EQ(sink.texts[1], "ab");
