@@ -13,16 +13,16 @@ namespace {
 
 // Hands an error (or a request such as help) to the parse's hook, after setting the detail line
 // the hook may show.
-int32_t callHook(Settings& settings, ParseErrors& errors, int32_t code, const char* message,
-                 std::string detail) {
+int32_t callHook(CommandLineOptions& settings, ParseErrors& errors, int32_t code,
+                 const char* message, std::string detail) {
   errors.detail = std::move(detail);
   return errors.hook ? errors.hook(settings, code, message, errors.detail) : code;
 }
 
 // Hands an error to the hook. `text` is what the user typed that caused it (shown in quotes in
 // the detail line), or null when there is nothing to point at.
-int32_t reportParseError(Settings& settings, ParseErrors& errors, int32_t code, const char* message,
-                         const std::string* text = nullptr) {
+int32_t reportParseError(CommandLineOptions& settings, ParseErrors& errors, int32_t code,
+                         const char* message, const std::string* text = nullptr) {
   std::string detail = message;
   if (text != nullptr)
     detail += " \"" + *text + "\"";
@@ -265,17 +265,17 @@ struct LongOption {
   const char* name;
   const char* value;
   const char* accepted;
-  bool (*apply)(Settings& s, const std::string& value);
+  bool (*apply)(CommandLineOptions& s, const std::string& value);
   const char* help;
   int32_t hookCode = 0;
 };
 
-bool setFlag(uint8_t Settings::*field, Settings& s, const std::string& value) {
+bool setFlag(uint8_t Settings::*field, CommandLineOptions& s, const std::string& value) {
   s.*field = 1;
   return value.empty();
 }
 
-bool applyFormat(Settings& s, const std::string& value) {
+bool applyFormat(CommandLineOptions& s, const std::string& value) {
   const ReportFormatInfo* format = findReportFormat(value);
   if (format == nullptr)
     return false;
@@ -299,7 +299,7 @@ const std::string kFormatHelp = [] {
 
 // A plain decimal: digits with at most one point. Exponents, signs, "inf" and "nan" are refused,
 // so a typo never turns into a threshold nobody meant.
-bool applyThreshold(Settings& s, const std::string& value) {
+bool applyThreshold(CommandLineOptions& s, const std::string& value) {
   if (value.empty() || value.find_first_not_of("0123456789.") != std::string::npos)
     return false;
   double v = 0;
@@ -310,22 +310,22 @@ bool applyThreshold(Settings& s, const std::string& value) {
   return true;
 }
 
-bool applyBaseline(Settings& s, const std::string& value) {
+bool applyBaseline(CommandLineOptions& s, const std::string& value) {
   s.baselineFile = value;
   return !value.empty();
 }
 
-bool applyBaselineFrom(Settings& s, const std::string& value) {
+bool applyBaselineFrom(CommandLineOptions& s, const std::string& value) {
   s.baselineFrom = value;
   return !value.empty();
 }
 
-bool applyChangedSince(Settings& s, const std::string& value) {
+bool applyChangedSince(CommandLineOptions& s, const std::string& value) {
   s.changedSince = value;
   return !value.empty();
 }
 
-bool applyExclude(Settings& s, const std::string& value) {
+bool applyExclude(CommandLineOptions& s, const std::string& value) {
   if (value.empty())
     return false;
   s.excludePatterns.push_back(value);
@@ -335,7 +335,7 @@ bool applyExclude(Settings& s, const std::string& value) {
 // More threads than this only queue up behind the disk and the matching thread.
 constexpr uint32_t kMaxJobs = 1024;
 
-bool applyJobs(Settings& s, const std::string& value) {
+bool applyJobs(CommandLineOptions& s, const std::string& value) {
   uint32_t n = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
   if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 1 ||
@@ -346,7 +346,7 @@ bool applyJobs(Settings& s, const std::string& value) {
 }
 
 // "design", "all", or language names joined by commas, in any case.
-bool applyLanguages(Settings& s, const std::string& value) {
+bool applyLanguages(CommandLineOptions& s, const std::string& value) {
   std::string lower = value;
   for (char& c : lower)
     c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -371,7 +371,7 @@ bool applyLanguages(Settings& s, const std::string& value) {
 }
 
 // EXT:LANG, the extension with or without its dot; a later one for the same extension wins.
-bool applyMap(Settings& s, const std::string& value) {
+bool applyMap(CommandLineOptions& s, const std::string& value) {
   const size_t colon = value.find(':');
   if (colon == std::string::npos)
     return false;
@@ -389,19 +389,20 @@ bool applyMap(Settings& s, const std::string& value) {
 
 // The file is read by the program before the command line (which then wins over it); here the
 // option only has to be known, and its value kept.
-bool applyConfig(Settings& s, const std::string& value) {
+bool applyConfig(CommandLineOptions& s, const std::string& value) {
   s.configFile = value;
   return !value.empty();
 }
 
 // Any address will do: the reports only fill in the place, and the browser follows it.
-bool applyLink(Settings& s, const std::string& value) {
+bool applyLink(CommandLineOptions& s, const std::string& value) {
   s.linkTemplate = value;
   return !value.empty();
 }
 
 // A whole number from 0 to `most`, digits only.
-bool applyCount(int32_t Settings::*field, int32_t most, Settings& s, const std::string& value) {
+bool applyCount(int32_t Settings::*field, int32_t most, CommandLineOptions& s,
+                const std::string& value) {
   int32_t n = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
   if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < 0 || n > most)
@@ -410,12 +411,12 @@ bool applyCount(int32_t Settings::*field, int32_t most, Settings& s, const std::
   return true;
 }
 
-bool setServer(uint8_t server, Settings& s, const std::string& value) {
+bool setServer(uint8_t server, CommandLineOptions& s, const std::string& value) {
   s.server = server;
   return value.empty();
 }
 
-bool noValue(Settings&, const std::string& value) {
+bool noValue(CommandLineOptions&, const std::string& value) {
   return value.empty();
 }
 
@@ -434,7 +435,9 @@ const LongOption kLongOptions[] = {
     {"exclude", "GLOB", "a pattern of *, ? and ** (any run of folders)", applyExclude,
      "Pass over paths that match GLOB (repeatable)"},
     {"gitignore", nullptr, "no value",
-     [](Settings& s, const std::string& v) { return setFlag(&Settings::gitignore, s, v); },
+     [](CommandLineOptions& s, const std::string& v) {
+       return setFlag(&Settings::gitignore, s, v);
+     },
      "Pass over what git ignores, and the .git folder"},
     {"jobs", "N", "a whole number from 1 to 1024", applyJobs,
      "Threads that read files (default: one per core)"},
@@ -450,34 +453,42 @@ const LongOption kLongOptions[] = {
     {"link", "TEMPLATE", "an address with {path}, {line} or {endLine}", applyLink,
      "Link places in HTML and Markdown to TEMPLATE ({path}, {line}, {endLine})"},
     {"ignore-identifiers", nullptr, "no value",
-     [](Settings& s, const std::string& v) { return setFlag(&Settings::ignoreIdentifiers, s, v); },
+     [](CommandLineOptions& s, const std::string& v) {
+       return setFlag(&Settings::ignoreIdentifiers, s, v);
+     },
      "Read every name that is not a keyword as one (finds renamed copies)"},
     {"ignore-literals", nullptr, "no value",
-     [](Settings& s, const std::string& v) { return setFlag(&Settings::ignoreLiterals, s, v); },
+     [](CommandLineOptions& s, const std::string& v) {
+       return setFlag(&Settings::ignoreLiterals, s, v);
+     },
      "Read every number and character literal as one"},
     {"ignore-imports", nullptr, "no value",
-     [](Settings& s, const std::string& v) { return setFlag(&Settings::ignoreImports, s, v); },
+     [](CommandLineOptions& s, const std::string& v) {
+       return setFlag(&Settings::ignoreImports, s, v);
+     },
      "Leave import lines (#include, import, using, ...) out of every match"},
     {"max-gap", "N", "a whole number from 0 to 10",
-     [](Settings& s, const std::string& v) { return applyCount(&Settings::maxGap, 10, s, v); },
+     [](CommandLineOptions& s, const std::string& v) {
+       return applyCount(&Settings::maxGap, 10, s, v);
+     },
      "Join matches of the same places across gaps of up to N lines (near-miss)"},
     {"min-tokens", "T", "a whole number from 0 to 1000000",
-     [](Settings& s, const std::string& v) {
+     [](CommandLineOptions& s, const std::string& v) {
        return applyCount(&Settings::minTokens, 1000000, s, v);
      },
      "Leave out groups whose text holds fewer than T tokens"},
     {"lsp", nullptr, "no value",
-     [](Settings& s, const std::string& v) { return setServer(kServerLsp, s, v); },
+     [](CommandLineOptions& s, const std::string& v) { return setServer(kServerLsp, s, v); },
      "Serve duplicates to an editor (language server on stdin/stdout)"},
     {"mcp", nullptr, "no value",
-     [](Settings& s, const std::string& v) { return setServer(kServerMcp, s, v); },
+     [](CommandLineOptions& s, const std::string& v) { return setServer(kServerMcp, s, v); },
      "Serve duplicates to a coding agent (MCP server on stdin/stdout)"},
 };
 
 // Applies the long option `name` with its value, if it has one. Returns 0 when it was applied,
 // the request's code (help, version, ...) for a request, or kParseUnknownOption: with `detail`
 // set for a refused value, left empty for a name that no option has.
-int32_t applyLongOption(Settings& s, const std::string& name, bool hasValue,
+int32_t applyLongOption(CommandLineOptions& s, const std::string& name, bool hasValue,
                         const std::string& value, std::string& detail) {
   for (const LongOption& option : kLongOptions) {
     if (name != option.name)
@@ -507,7 +518,7 @@ const char* requestMessage(int32_t code) {
 
 // Reads the long option at the cursor. Returns false when the parse must stop, with the hook's
 // result in `result`.
-bool parseLongOption(Settings& s, Input& in, ParseErrors& errors, int32_t& result) {
+bool parseLongOption(CommandLineOptions& s, Input& in, ParseErrors& errors, int32_t& result) {
   std::string name, value, typed;
   bool hasValue = false;
   if (in.readLongOption(name, hasValue, value, typed) == Input::Read::kUnclosed) {
@@ -542,44 +553,44 @@ enum class ShortValue : uint8_t {
 struct ShortOption {
   char letter;
   ShortValue value;
-  bool (*apply)(Settings& s, const std::string& value);
+  bool (*apply)(CommandLineOptions& s, const std::string& value);
   int32_t errorCode = 0;
   const char* errorMessage = nullptr;
 };
 
 template <uint8_t style>
-bool applyStyle(Settings& s, const std::string&) {
+bool applyStyle(CommandLineOptions& s, const std::string&) {
   s.applyReportStyle(style);
   return true;
 }
 
-bool setForcedLanguage(Settings& s, const std::string& name) {
+bool setForcedLanguage(CommandLineOptions& s, const std::string& name) {
   const uint8_t id = languageByName(name);
   if (id != kLangNone)
     s.forcedLanguage = id;
   return id != kLangNone;
 }
 
-bool setFilterLanguage(Settings& s, const std::string& name) {
+bool setFilterLanguage(CommandLineOptions& s, const std::string& name) {
   const uint8_t id = languageByName(name);
   if (id != kLangNone)
     s.filterLanguage = id;
   return id != kLangNone;
 }
 
-bool applyOutputFile(Settings& s, const std::string& value) {
+bool applyOutputFile(CommandLineOptions& s, const std::string& value) {
   s.outputFile = value;
   return true;
 }
 
-bool applyReportLines(Settings& s, const std::string& digits) {
+bool applyReportLines(CommandLineOptions& s, const std::string& digits) {
   numberValue(digits, s.reportLines);
   return true;
 }
 
 // A window of no lines means nothing, and a count that does not fit would be stored wrapped, so
 // both are refused here rather than turning into a silent empty search.
-bool applyMatchLines(Settings& s, const std::string& digits) {
+bool applyMatchLines(CommandLineOptions& s, const std::string& digits) {
   int32_t n = 0;
   if (!numberValue(digits, n) || n == 0)
     return false;
@@ -590,18 +601,18 @@ bool applyMatchLines(Settings& s, const std::string& digits) {
 // Switches and styles take no value, so theirs is always empty.
 const ShortOption kShortOptions[] = {
     {'R', ShortValue::kNone,
-     [](Settings& s, const std::string&) {
+     [](CommandLineOptions& s, const std::string&) {
        s.recurse = 1;
        return true;
      }},
     {'O', ShortValue::kFileName, applyOutputFile, kParseBadOutputFile, "Invalid output file name"},
     {'M', ShortValue::kNone,
-     [](Settings& s, const std::string&) {
+     [](CommandLineOptions& s, const std::string&) {
        s.ignoreComments = 0;
        return true;
      }},
     {'G', ShortValue::kNone,
-     [](Settings& s, const std::string&) {
+     [](CommandLineOptions& s, const std::string&) {
        s.ignoreStrings = 0;
        return true;
      }},
@@ -611,14 +622,14 @@ const ShortOption kShortOptions[] = {
      "Invalid filter language"},
     {'U', ShortValue::kNone, applyStyle<kStyleCompiler>},
     {'D', ShortValue::kNone,
-     [](Settings& s, const std::string&) {
+     [](CommandLineOptions& s, const std::string&) {
        s.excludeSameNameFiles = 0;
        return true;
      }},
     {'V', ShortValue::kNone, applyStyle<kStyleVerbose>},
     {'B', ShortValue::kNone, applyStyle<kStyleBrief>},
     {'W', ShortValue::kNone,
-     [](Settings& s, const std::string&) {
+     [](CommandLineOptions& s, const std::string&) {
        s.compressWhiteSpace = 0;
        return true;
      }},
@@ -628,7 +639,7 @@ const ShortOption kShortOptions[] = {
     {'?', ShortValue::kNone, nullptr},
     {'K', ShortValue::kCount, applyReportLines},
     {'_', ShortValue::kNone,
-     [](Settings& s, const std::string&) {
+     [](CommandLineOptions& s, const std::string&) {
        s.preprocessOnly = 1;
        return true;
      }},
@@ -647,7 +658,7 @@ const ShortOption* findShortOption(unsigned char c) {
 // Parses the option group at the cursor, just past its '-': each byte up to the end of the group
 // is an option, and an option that takes a value goes on right after it. Returns false when the
 // parse must stop, with the hook's result in `result`.
-bool parseOptionGroup(Settings& s, Input& in, ParseErrors& errors, int32_t& result) {
+bool parseOptionGroup(CommandLineOptions& s, Input& in, ParseErrors& errors, int32_t& result) {
   for (unsigned char c = in.peek(); c != 0; c = in.peek()) {
     const ShortOption* option = findShortOption(c);
     if (option == nullptr) {
@@ -690,7 +701,7 @@ bool parseOptionGroup(Settings& s, Input& in, ParseErrors& errors, int32_t& resu
 }
 
 // The parser's loop, for both forms of input.
-int32_t parse(Settings& s, Input& in, bool pathsOnly, ParseErrors& errors) {
+int32_t parse(CommandLineOptions& s, Input& in, bool pathsOnly, ParseErrors& errors) {
   errors.detail.clear();
   s.searchPaths.clear();
   if (!in.nextToken())
@@ -764,7 +775,7 @@ std::string longOptionsHelp() {
   return text;
 }
 
-int32_t parseSettingsLine(Settings& s, const std::string& line, std::string& detail) {
+int32_t parseSettingsLine(CommandLineOptions& s, const std::string& line, std::string& detail) {
   detail.clear();
   if (line.starts_with("-") && !line.starts_with("--")) {
     detail = "short option \"" + line + "\" (only long options are read from a file)";
@@ -788,13 +799,14 @@ int32_t parseSettingsLine(Settings& s, const std::string& line, std::string& det
   return code;
 }
 
-int32_t parseCommandLine(Settings& s, const char* text, bool pathsOnly, ParseErrors* errors) {
+int32_t parseCommandLine(CommandLineOptions& s, const char* text, bool pathsOnly,
+                         ParseErrors* errors) {
   ParseErrors none;
   TextInput in(text);
   return parse(s, in, pathsOnly, errors != nullptr ? *errors : none);
 }
 
-int32_t parseArguments(Settings& s, const std::vector<std::string>& arguments,
+int32_t parseArguments(CommandLineOptions& s, const std::vector<std::string>& arguments,
                        ParseErrors* errors) {
   ParseErrors none;
   ArgumentInput in(arguments);

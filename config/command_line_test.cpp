@@ -17,7 +17,7 @@ struct Row {
   bool pathsOnly;
   int32_t code;
   std::vector<std::string> paths;
-  std::function<void(const Settings&)> check;
+  std::function<void(const CommandLineOptions&)> check;
 };
 
 }  // namespace
@@ -29,7 +29,7 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"/src"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.recurse, 1);
          EXPECT_EQ(s.matchLines, 8);
        }},
@@ -38,31 +38,31 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.reportLines, 4); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.reportLines, 4); }},
       {"count after style",
        "-vk2 x",
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.reportLines, 2); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.reportLines, 2); }},
       {"output with blank",
        "-o out.txt x",
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.outputFile, "out.txt"); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.outputFile, "out.txt"); }},
       {"output joined",
        "-oout.txt x",
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.outputFile, "out.txt"); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.outputFile, "out.txt"); }},
       {"output is an option text",
        "-o -r x",
        false,
        0,
        {"x"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.outputFile, "-r");
          EXPECT_EQ(s.recurse, 0);
        }},
@@ -71,44 +71,44 @@ TEST(CommandLineTest, Table) {
        false,
        kParseNoSearchPaths,
        {},
-       [](const Settings& s) { EXPECT_EQ(s.outputFile, ""); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.outputFile, ""); }},
       {"unclosed output", "x -o \"out", false, kParseBadOutputFile, {"x"}, nullptr},
       {"language upper",
        "-lC++ x",
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.forcedLanguage, kLangCpp); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.forcedLanguage, kLangCpp); }},
       {"language spaced",
        "-l c++ x",
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.forcedLanguage, kLangCpp); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.forcedLanguage, kLangCpp); }},
       {"language quoted",
        "-l \"c++\" x",
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.forcedLanguage, kLangCpp); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.forcedLanguage, kLangCpp); }},
       {"filter delphi",
        "-eDelphi x",
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.filterLanguage, kLangDelphi); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.filterLanguage, kLangDelphi); }},
       {"new language forced",
        "-lPython x",
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.forcedLanguage, kLangPython); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.forcedLanguage, kLangPython); }},
       {"new language filter",
        "-e objc x",
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.filterLanguage, kLangObjC); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.filterLanguage, kLangObjC); }},
       {"unknown language", "-lcpp x", false, kParseBadForcedLanguage, {}, nullptr},
       {"unknown new-looking language", "-e pascal x", false, kParseBadFilterLanguage, {}, nullptr},
       {"absent filter language", "x -e", false, kParseBadFilterLanguage, {"x"}, nullptr},
@@ -117,26 +117,26 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.reportLines, 3); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.reportLines, 3); }},
       {"report lines then letter",
        "-k x",
        false,
        kParseUnknownOption,
        {},
-       [](const Settings& s) { EXPECT_EQ(s.reportLines, 0); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.reportLines, 0); }},
       {"quoted path with blanks",
        "-r \"/My Sources\" -b",
        false,
        0,
        {"/My Sources"},
-       [](const Settings& s) { EXPECT_EQ(s.reportStyle, kStyleBrief); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.reportStyle, kStyleBrief); }},
       {"unclosed path", "\"/a b", false, kParseBadSearchPath, {}, nullptr},
       {"paths only",
        "-r /a",
        true,
        0,
        {"-r", "/a"},
-       [](const Settings& s) { EXPECT_EQ(s.recurse, 0); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.recurse, 0); }},
       {"trailing blanks", "x   ", false, 0, {"x"}, nullptr},
       {"blanks only", "   ", false, kParseEmptyCommandLine, {}, nullptr},
       {"empty", "", true, kParseEmptyCommandLine, {}, nullptr},
@@ -146,7 +146,7 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.server, kServerLsp);
          EXPECT_EQ(s.matchLines, 12);
        }},
@@ -163,7 +163,7 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"x"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.ignoreComments, 0);
          EXPECT_EQ(s.ignoreStrings, 0);
          EXPECT_EQ(s.excludeSameNameFiles, 0);
@@ -176,13 +176,13 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.reportLines, 999999); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.reportLines, 999999); }},
       {"match lines 63",
        "-63 x",
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.matchLines, 63); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.matchLines, 63); }},
       // A window of no lines, or a count that does not fit in 32 bits, is refused.
       {"match lines zero", "-0 x", false, kParseBadMatchLines, {}, nullptr},
       {"match lines overflow", "-4294967304 x", false, kParseBadMatchLines, {}, nullptr},
@@ -192,7 +192,7 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"x"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.reportFormat, kFormatJson);
          EXPECT_EQ(s.threshold, 2.5);
          EXPECT_EQ(s.baselineFile, "old report.json");
@@ -206,7 +206,7 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"x"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.reportFormat, kFormatText);
          EXPECT_LT(s.threshold, 0);
          EXPECT_EQ(s.jobs, 0u);
@@ -216,7 +216,7 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"x"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.languageSet, kLanguagesListed);
          EXPECT_EQ(s.listedLanguages, (std::vector<uint8_t>{kLangPython, kLangGo, kLangCss}));
        }},
@@ -225,7 +225,7 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"x"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.languageSet, kLanguagesAll);
          EXPECT_TRUE(s.listedLanguages.empty());
          EXPECT_EQ(s.filterLanguage, kLangRust);
@@ -235,7 +235,7 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.languageSet, kLanguagesDesign); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.languageSet, kLanguagesDesign); }},
       {"languages with a name left empty",
        "--languages=go,,rust x",
        false,
@@ -250,7 +250,7 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"-b", "--help", "x", "--", "-r"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.recurse, 1);
          EXPECT_EQ(s.reportStyle, kStyleNormal);
        }},
@@ -262,12 +262,12 @@ TEST(CommandLineTest, Table) {
        false,
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.configFile, "team.conf"); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.configFile, "team.conf"); }},
       {"long names are lower case", "--JOBS=2 x", false, kParseUnknownOption, {}, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Settings s;
+    CommandLineOptions s;
     s.searchPaths = {"left over"};
     EXPECT_EQ(parseCommandLine(s, row.text, row.pathsOnly), row.code);
     EXPECT_EQ(s.searchPaths, row.paths);
@@ -284,13 +284,13 @@ TEST(CommandLineTest, ArgumentListTable) {
     std::vector<std::string> args;
     int32_t code;
     std::vector<std::string> paths;
-    std::function<void(const Settings&)> check;
+    std::function<void(const CommandLineOptions&)> check;
   } rows[] = {
       {"options and path",
        {"-r", "-8", "/src"},
        0,
        {"/src"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.recurse, 1);
          EXPECT_EQ(s.matchLines, 8);
        }},
@@ -298,7 +298,7 @@ TEST(CommandLineTest, ArgumentListTable) {
        {"-rb", "x"},
        0,
        {"x"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.recurse, 1);
          EXPECT_EQ(s.reportStyle, kStyleBrief);
        }},
@@ -306,12 +306,12 @@ TEST(CommandLineTest, ArgumentListTable) {
        {"-ec++", "x"},
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.filterLanguage, kLangCpp); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.filterLanguage, kLangCpp); }},
       {"language in the next argument",
        {"-e", "c++", "x"},
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.filterLanguage, kLangCpp); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.filterLanguage, kLangCpp); }},
       {"absent language", {"x", "-l"}, kParseBadForcedLanguage, {"x"}, nullptr},
       {"unknown language", {"-lcpp", "x"}, kParseBadForcedLanguage, {}, nullptr},
       {"empty count: its quotes are an unknown option",
@@ -323,12 +323,12 @@ TEST(CommandLineTest, ArgumentListTable) {
        {"-k3", "x"},
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.reportLines, 3); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.reportLines, 3); }},
       {"count in the next argument, then a letter",
        {"-k", "3r", "x"},
        0,
        {"x"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.reportLines, 3);
          EXPECT_EQ(s.recurse, 1);
        }},
@@ -336,17 +336,17 @@ TEST(CommandLineTest, ArgumentListTable) {
        {"-k", "x"},
        kParseUnknownOption,
        {},
-       [](const Settings& s) { EXPECT_EQ(s.reportLines, 0); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.reportLines, 0); }},
       {"output joined",
        {"-ofile", "x"},
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.outputFile, "file"); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.outputFile, "file"); }},
       {"output in the next argument, an option text",
        {"-o", "-r", "x"},
        0,
        {"x"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.outputFile, "-r");
          EXPECT_EQ(s.recurse, 0);
        }},
@@ -354,7 +354,7 @@ TEST(CommandLineTest, ArgumentListTable) {
        {"-o", "my \"report\".txt", "x"},
        0,
        {"x"},
-       [](const Settings& s) { EXPECT_EQ(s.outputFile, "my \"report\".txt"); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.outputFile, "my \"report\".txt"); }},
       {"output at the end", {"-o"}, kParseNoSearchPaths, {}, nullptr},
       {"output opening a quote it never closes",
        {"x", "-o", "\"out"},
@@ -370,12 +370,12 @@ TEST(CommandLineTest, ArgumentListTable) {
        {"-r b"},
        0,
        {"-r b"},
-       [](const Settings& s) { EXPECT_EQ(s.recurse, 0); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.recurse, 0); }},
       {"long option value with blanks and quotes",
        {"--baseline=old \"report\".json", "--exclude=\"a", "x"},
        0,
        {"x"},
-       [](const Settings& s) {
+       [](const CommandLineOptions& s) {
          EXPECT_EQ(s.baselineFile, "old \"report\".json");
          EXPECT_EQ(s.excludePatterns, std::vector<std::string>{"\"a"});
        }},
@@ -383,14 +383,14 @@ TEST(CommandLineTest, ArgumentListTable) {
        {"-r", "--", "-b", "--help"},
        0,
        {"-b", "--help"},
-       [](const Settings& s) { EXPECT_EQ(s.reportStyle, kStyleNormal); }},
+       [](const CommandLineOptions& s) { EXPECT_EQ(s.reportStyle, kStyleNormal); }},
       {"no arguments", {}, kParseEmptyCommandLine, {}, nullptr},
       {"help", {"-h", "x"}, kParseHelp, {}, nullptr},
       {"unknown option", {"-q", "x"}, kParseUnknownOption, {}, nullptr},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    Settings s;
+    CommandLineOptions s;
     s.searchPaths = {"left over"};
     EXPECT_EQ(parseArguments(s, row.args), row.code);
     EXPECT_EQ(s.searchPaths, row.paths);
@@ -418,7 +418,7 @@ TEST(CommandLineTest, EffectiveMinTokens) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(::testing::PrintToString(row.args));
-    Settings s;
+    CommandLineOptions s;
     ASSERT_EQ(parseArguments(s, row.args), 0);
     EXPECT_EQ(effectiveMinTokens(s), row.floor);
   }
@@ -450,7 +450,7 @@ TEST(CommandLineTest, ArgumentListAgreesWithTheJoinedText) {
     for (const std::string& arg : args)
       text += " " + arg;
     SCOPED_TRACE(text);
-    Settings fromText, fromList;
+    CommandLineOptions fromText, fromList;
     ParseErrors textErrors, listErrors;
     const int32_t textCode = parseCommandLine(fromText, text.c_str(), false, &textErrors);
     EXPECT_EQ(parseArguments(fromList, args, &listErrors), textCode);
@@ -479,7 +479,7 @@ TEST(CommandLineTest, HookDecidesTheResult) {
                        return code * 10;
                      },
                      {}};
-  Settings s;
+  CommandLineOptions s;
   EXPECT_EQ(parseCommandLine(s, "-z", false, &errors), -90);
   EXPECT_EQ(lastMessage, "Unknown option");
   EXPECT_EQ(lastDetail, "Unknown option \"-z\"");
@@ -534,7 +534,7 @@ TEST(CommandLineTest, ErrorDetailNamesTheOffendingText) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    Settings s;
+    CommandLineOptions s;
     ParseErrors errors;
     EXPECT_EQ(parseCommandLine(s, row.text, false, &errors), row.code);
     EXPECT_EQ(errors.detail, row.detail);

@@ -29,13 +29,6 @@ enum : uint8_t {
   kLanguagesListed = 2,
 };
 
-// What the console runs instead of one search (Settings::server).
-enum : uint8_t {
-  kServerNone = 0,
-  kServerLsp = 1,  // a language server for editors
-  kServerMcp = 2,  // a Model Context Protocol server for coding agents
-};
-
 // Report style codes.
 enum : uint8_t {
   kStyleCompiler = 0,
@@ -163,17 +156,6 @@ struct ReportOptions {
 };
 
 struct Settings : NormalizeOptions, MatchOptions, WalkOptions, ReportOptions {
-  // Requests to the console program in place of one search; no engine part reads them.
-
-  // Print the normalized text of the first search path instead of searching.
-  uint8_t preprocessOnly = 0;
-  // A settings file named by --config; the console reads it before the command line.
-  std::string configFile;
-  // --lsp or --mcp: serve the search paths (or the editor's workspace) over standard input and
-  // output until the client ends the session, rather than search once (kServer...). A server
-  // needs no search path: the client names its workspace, or the current folder is searched.
-  uint8_t server = kServerNone;
-
   // Every field back to its default, strings and list emptied.
   void reset() { *this = Settings(); }
   // Stores the style code and sets the style's bundle of report options.
@@ -182,7 +164,7 @@ struct Settings : NormalizeOptions, MatchOptions, WalkOptions, ReportOptions {
 
 // Whether the exit status judges the report, as a CI gate does. Then a search path that finds
 // nothing to search is an error, not a pass.
-inline bool hasGateOption(const Settings& s) {
+inline bool hasGateOption(const ReportOptions& s) {
   return s.threshold >= 0 || !s.baselineFile.empty() || !s.baselineFrom.empty() ||
          !s.changedSince.empty();
 }

@@ -25,7 +25,8 @@ std::string trimmed(const std::string& line) {
 
 }  // namespace
 
-int32_t applySettingsFile(Settings& settings, const std::string& path, std::string& error) {
+int32_t applySettingsFile(CommandLineOptions& settings, const std::string& path,
+                          std::string& error) {
   // Read whole before any line is applied: a file that fails half way applies nothing.
   std::string text;
   FILE* in = std::fopen(path.c_str(), "rb");
@@ -76,7 +77,7 @@ std::string settingsFileFrom(Parse parse) {
                        return code;
                      },
                      {}};
-  Settings scratch;
+  CommandLineOptions scratch;
   parse(scratch, errors);
   if (requested)
     return {};
@@ -89,10 +90,12 @@ std::string settingsFileFrom(Parse parse) {
 }  // namespace
 
 std::string settingsFileFor(const std::string& commandLine) {
-  return settingsFileFrom(
-      [&](Settings& s, ParseErrors& e) { parseCommandLine(s, commandLine.c_str(), false, &e); });
+  return settingsFileFrom([&](CommandLineOptions& s, ParseErrors& e) {
+    parseCommandLine(s, commandLine.c_str(), false, &e);
+  });
 }
 
 std::string settingsFileFor(const std::vector<std::string>& arguments) {
-  return settingsFileFrom([&](Settings& s, ParseErrors& e) { parseArguments(s, arguments, &e); });
+  return settingsFileFrom(
+      [&](CommandLineOptions& s, ParseErrors& e) { parseArguments(s, arguments, &e); });
 }

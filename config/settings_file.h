@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
+#include "config/command_line.h"
 
 // Applies the settings file `path` to `settings`: one long option a line, with or without its
 // leading "--", as `name` or `name=value` (the value is the rest of the line, blanks and quotes
@@ -14,7 +14,8 @@
 // are skipped, and blanks around a line are not part of it. Returns 0; kParseUnknownOption for a
 // bad line, with `error` "PATH:LINE: what was wrong"; or -1 when the file cannot be read, with
 // `error` "PATH: the system's reason".
-int32_t applySettingsFile(Settings& settings, const std::string& path, std::string& error);
+int32_t applySettingsFile(CommandLineOptions& settings, const std::string& path,
+                          std::string& error);
 
 // The settings file the console reads before its command line: the value of --config among
 // `commandLine`'s options, else the environment variable FMAT_CONFIG, else none (empty); none

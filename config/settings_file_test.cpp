@@ -39,7 +39,7 @@ TEST(SettingsFileTest, LinesCommentsAndErrors) {
     SCOPED_TRACE(row.name);
     TempDir dir;
     const std::string path = dir.write("fmat.conf", row.text);
-    Settings s;
+    CommandLineOptions s;
     std::string error;
     EXPECT_EQ(applySettingsFile(s, path, error), row.error.empty() ? 0 : kParseUnknownOption);
     EXPECT_EQ(error, row.error.empty() ? "" : path + ":" + row.error);
@@ -54,7 +54,7 @@ TEST(SettingsFileTest, LinesCommentsAndErrors) {
 
 TEST(SettingsFileTest, UnreadableFileGivesItsReason) {
   TempDir dir;
-  Settings s;
+  CommandLineOptions s;
   std::string error;
   EXPECT_EQ(applySettingsFile(s, dir.path() + "none.conf", error), -1);
   EXPECT_EQ(error, dir.path() + "none.conf: No such file or directory");

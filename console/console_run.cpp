@@ -132,9 +132,9 @@ bool changedSinceRevision(const Settings& settings, ReportTarget& target,
 
 }  // namespace
 
-ConsoleRun runConsole(const Settings& settings, ReportTarget& target) {
+ConsoleRun runConsole(const Settings& settings, bool preprocessOnly, ReportTarget& target) {
   ConsoleRun outcome;
-  if (settings.preprocessOnly) {
+  if (preprocessOnly) {
     dumpNormalizedText(settings, settings.searchPaths.front(), target);
     return outcome;
   }

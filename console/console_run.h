@@ -24,5 +24,5 @@ struct ConsoleRun {
   std::vector<std::string> searchPathsWithNothing;
 };
 
-// Runs the dump or the search, writing to `target`.
-ConsoleRun runConsole(const Settings& settings, ReportTarget& target);
+// Runs the search, or with `preprocessOnly` the dump of its first search path, writing to `target`.
+ConsoleRun runConsole(const Settings& settings, bool preprocessOnly, ReportTarget& target);

@@ -95,7 +95,7 @@ void printFatalError(const std::string& message, const std::string& reason) {
 // Reads the settings file (--config, FMAT_CONFIG) into the record before the command line is
 // parsed over it. A bad line ends the program as a bad option does; a file that cannot be read
 // as a fatal error does, before anything was written.
-void applySettingsFileOrExit(Settings& settings, const std::string& path) {
+void applySettingsFileOrExit(CommandLineOptions& settings, const std::string& path) {
   std::string error;
   const int32_t code = applySettingsFile(settings, path, error);
   if (code == 0)
@@ -120,8 +120,7 @@ bool outputIsASearchPath(const Settings& settings) {
 }
 
 int run(const std::vector<std::string>& arguments, bool outputClosed, bool& inReport) {
-  Settings settings;
-  settings.reset();
+  CommandLineOptions settings;
   const std::string settingsFile = settingsFileFor(arguments);
   if (!settingsFile.empty())
     applySettingsFileOrExit(settings, settingsFile);
@@ -161,7 +160,7 @@ int run(const std::vector<std::string>& arguments, bool outputClosed, bool& inRe
   }
   target.setUp();
 
-  const ConsoleRun outcome = runConsole(settings, target);
+  const ConsoleRun outcome = runConsole(settings, settings.preprocessOnly != 0, target);
   if (outcome.fatal.isFatal()) {
     endWithFatalError(outcome.fatal.message(), outcome.fatal.reason(),
                       inReport && outcome.fatalInReport);

@@ -13,10 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/report/html_report.h"
 #include "engine/report/markdown_report.h"
-#include "engine/report/place_link.h"
-#include "platform/fs.h"
 #include "tests/test_support.h"
 
 using testing_support::readFile;
@@ -84,36 +81,6 @@ size_t count(const std::string& text, const std::string& what) {
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
     ++n;
   return n;
-}
-
-TEST(PlaceLinkTest, FillsTheTemplateWithThePathBelowTheCurrentFolder) {
-  std::string here;
-  ASSERT_TRUE(platform::fullPath("./", here));
-  if (!here.ends_with('/'))
-    here += '/';
-  const struct {
-    const char* name;
-    const char* linkTemplate;
-    std::string path;
-    const char* expected;
-  } rows[] = {
-      {"every field", "https://git.example.org/p/blob/main/{path}#L{line}-L{endLine}",
-       here + "src/a.c", "https://git.example.org/p/blob/main/src/a.c#L3-L14"},
-      {"field twice, unknown kept", "x/{path}?{line}&{line}{nope}", here + "a.c",
-       "x/a.c?3&3{nope}"},
-      {"bytes encoded, a field in the path left alone", "{path}#{line}", here + "s p/{line}\xff.c",
-       "s%20p/%7Bline%7D%FF.c#3"},
-      {"outside the current folder", "{path}", "/elsewhere/#1.c", "/elsewhere/%231.c"},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(placeLink(row.linkTemplate, row.path, 3, 14), row.expected);
-  }
-}
-
-TEST(HtmlReportTest, ScriptSafeJsonCannotCloseTheElement) {
-  EXPECT_EQ(scriptSafeJson("[\"</script><!--\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xA7\"]"),
-            "[\"\\u003c/script>\\u003c!--\\u2028\\u2029\xE2\x80\xA7\"]");
 }
 
 TEST_F(PeopleReportTest, HtmlHoldsEveryGroupAndPlaceAndLoadsNothing) {

@@ -6,9 +6,6 @@
 // (low four bits 15) plain lines up to just before the end of the stream's first buffer, so that
 // the rest straddles it, or (low four bits 14) the start of a line just short of the longest a
 // line may be, so that the rest meets the limits; the rest is the file.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +18,6 @@
 #include "engine/detect/hash.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/normalize/lexer.h"
-#include "engine/normalize/source_stream.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -96,32 +92,6 @@ class CheckingSink : public BasicRingBuffer {
   int64_t breaksBefore_ = 0;
 };
 
-// The file the stream reads: a memory file, reopened by its /proc path as any path would be.
-const std::string& sourcePath() {
-  static const std::string path = [] {
-    const int fd = memfd_create("fuzz-source", 0);
-    FUZZ_CHECK(fd >= 0);
-    return "/proc/self/fd/" + std::to_string(fd);
-  }();
-  return path;
-}
-
-int sourceFd() {
-  static const int fd = std::stoi(sourcePath().substr(sizeof "/proc/self/fd/" - 1));
-  return fd;
-}
-
-void writeSource(const std::string& file) {
-  FUZZ_CHECK(ftruncate(sourceFd(), 0) == 0);
-  size_t done = 0;
-  while (done < file.size()) {
-    const ssize_t n =
-        pwrite(sourceFd(), file.data() + done, file.size() - done, static_cast<off_t>(done));
-    FUZZ_CHECK(n > 0);
-    done += static_cast<size_t>(n);
-  }
-}
-
 // Plain lines of `size` bytes in all: every line shorter than the longest a line may be, made of
 // one-byte words that no language treats specially. Made once per size: building 64 KiB for every
 // run would slow the fuzzer down.
@@ -170,12 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data) + 4, size - 4);
   const std::string file =
       (nearLongestLine ? longLineStart(kMaxLine - 16 + (data[3] >> 4)) : padding(padded)) + content;
-  writeSource(file);
-
-  SourceStream stream;
-  FUZZ_CHECK(stream.open(sourcePath()));
   CheckingSink sink(settings, language, file);
-  const int32_t result = normalizeFile(settings, language, sink, stream);
+  const int32_t result = normalizeBytes(settings, language, sink, file);
   FUZZ_CHECK(result == 0 || result == kLexBinaryByte || result == kLexLongToken ||
              result == kLexLongLineSpace || result == kLexLongLineToken);
   // Content shorter than a token or a line can be is text unless it holds a binary byte.

@@ -26,19 +26,19 @@ int32_t returnCode(Settings&, int32_t code, const char* message, const std::stri
 }
 
 // The short options' fields: those the window stores, the output file and the dump switch.
-auto shortOptionFields(const Settings& s) {
+auto shortOptionFields(const CommandLineOptions& s) {
   return std::tie(s.forcedLanguage, s.filterLanguage, s.reportStyle, s.matchLines, s.reportLines,
                   s.recurse, s.compressWhiteSpace, s.listExcludedFiles, s.showSettings,
                   s.showAllMatchPlaces, s.ignoreComments, s.excludeSameNameFiles, s.ignoreStrings,
                   s.outputFile, s.preprocessOnly);
 }
 
-bool sameOptions(const Settings& a, const Settings& b) {
+bool sameOptions(const CommandLineOptions& a, const CommandLineOptions& b) {
   return shortOptionFields(a) == shortOptionFields(b);
 }
 
 // The first error ends the parse, and the hook's result is what the parser returns.
-void checkResult(const Settings& settings, int32_t result) {
+void checkResult(const CommandLineOptions& settings, int32_t result) {
   FUZZ_CHECK(hookCalls <= 1);
   if (hookCalls == 1) {
     FUZZ_CHECK(result == hookCode);
@@ -50,7 +50,7 @@ void checkResult(const Settings& settings, int32_t result) {
 }
 
 // A window of no lines, a negative count or an unknown language never gets into the record.
-void checkOptions(const Settings& settings) {
+void checkOptions(const CommandLineOptions& settings) {
   FUZZ_CHECK(settings.matchLines >= 1);
   FUZZ_CHECK(settings.reportLines >= 0);
   FUZZ_CHECK(settings.forcedLanguage == kLangNone || languageRow(settings.forcedLanguage));
@@ -59,7 +59,7 @@ void checkOptions(const Settings& settings) {
 }
 
 void parseOnce(const std::string& text, bool pathsOnly) {
-  Settings settings;
+  CommandLineOptions settings;
   settings.reset();
   hookCalls = 0;
   hookCode = 1;
@@ -70,7 +70,7 @@ void parseOnce(const std::string& text, bool pathsOnly) {
   for (const std::string& path : settings.searchPaths)
     FUZZ_CHECK(path.size() <= text.size());
 
-  Settings defaults;
+  CommandLineOptions defaults;
   defaults.reset();
   if (pathsOnly) {
     // The window hands over the path text only; nothing in it may change an option.
@@ -89,7 +89,7 @@ void parseArgumentsOnce(const std::string& data) {
   for (size_t zero; (zero = data.find('\0', start)) != std::string::npos; start = zero + 1)
     arguments.push_back(data.substr(start, zero - start));
   arguments.push_back(data.substr(start));
-  Settings settings;
+  CommandLineOptions settings;
   settings.reset();
   hookCalls = 0;
   hookCode = 1;
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parseOnce(text, true);
   parseArgumentsOnce(text);
   // A line of a settings file: applied or refused, never a request.
-  Settings settings;
+  CommandLineOptions settings;
   std::string detail;
   const int32_t result = parseSettingsLine(settings, text.c_str(), detail);
   FUZZ_CHECK(result == 0 || (result == kParseUnknownOption && !detail.empty()));

@@ -612,7 +612,10 @@ void TfrmFMAT::btnRunClick() {
   }
   const std::string pathBytes = toBytes(pathText);
   ParseErrors errors{showParseError, {}};
-  if (parseCommandLine(settings, pathBytes.c_str(), true, &errors) != 0)
+  CommandLineOptions typed;
+  const int32_t parsed = parseCommandLine(typed, pathBytes.c_str(), true, &errors);
+  settings.searchPaths = std::move(typed.searchPaths);
+  if (parsed != 0)
     return;
   // Refused here rather than by the engine, which would end the program.
   if (!matchLinesValid())

@@ -81,8 +81,6 @@ Workspace::Workspace(const Settings& settings, const std::vector<std::string>& r
   settings_.threshold = -1.0;
   settings_.baselineFrom.clear();
   settings_.changedSince.clear();
-  settings_.preprocessOnly = 0;
-  settings_.server = kServerNone;
   for (const std::string& root : roots) {
     std::string full = workspacePath(root);
     if (full.empty())

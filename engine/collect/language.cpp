@@ -92,7 +92,7 @@ bool namesHold(const LanguageRow& row, std::string_view name) {
 }
 
 // The language --map gives the extension of `key` ("?EXT?"); kLangNone when none does.
-uint8_t mappedLanguage(const Settings& settings, const std::string& key) {
+uint8_t mappedLanguage(const WalkOptions& settings, const std::string& key) {
   if (key.empty())
     return kLangNone;
   const std::string_view extension = std::string_view(key).substr(1, key.size() - 2);
@@ -103,7 +103,7 @@ uint8_t mappedLanguage(const Settings& settings, const std::string& key) {
   return kLangNone;
 }
 
-bool listed(const Settings& settings, uint8_t family) {
+bool listed(const WalkOptions& settings, uint8_t family) {
   for (uint8_t id : settings.listedLanguages) {
     if (id == family)
       return true;
@@ -112,7 +112,7 @@ bool listed(const Settings& settings, uint8_t family) {
 }
 
 // Whether the search reads the language `family` by extension (no filter language is set).
-bool searchesFamily(const Settings& settings, uint8_t family) {
+bool searchesFamily(const WalkOptions& settings, uint8_t family) {
   switch (settings.languageSet) {
     case kLanguagesDesign:
       return isDesignLanguage(family);
@@ -126,7 +126,7 @@ bool searchesFamily(const Settings& settings, uint8_t family) {
 // A file of no searched language whose name, mapped extension or extension some known language
 // has is counted under that language, so that the user learns which --languages would have read
 // it.
-void countLanguageNotSearched(const Settings& settings, Reporter& reporter,
+void countLanguageNotSearched(const WalkOptions& settings, Reporter& reporter,
                               const std::string& path) {
   const std::string key = extensionKey(path);
   const std::string_view name = fileNameOf(path);
@@ -163,7 +163,7 @@ uint8_t detectLanguage(const std::string& path) {
   return kLangNone;
 }
 
-uint8_t detectLanguage(const Settings& settings, const std::string& path) {
+uint8_t detectLanguage(const WalkOptions& settings, const std::string& path) {
   if (settings.languageSet == kLanguagesDesign && settings.extensionMap.empty() &&
       (settings.filterLanguage == kLangNone || isDesignLanguage(settings.filterLanguage)))
     return detectLanguage(path);
@@ -201,7 +201,7 @@ uint8_t familyOf(uint8_t id) {
   return row != nullptr ? row->family : uint8_t{kLangNone};
 }
 
-uint8_t readingLanguage(const Settings& settings, const std::string& path) {
+uint8_t readingLanguage(const WalkOptions& settings, const std::string& path) {
   const uint8_t language = detectLanguage(settings, path);
   if (settings.filterLanguage != kLangNone && familyOf(language) != settings.filterLanguage)
     return kLangNone;

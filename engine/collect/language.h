@@ -14,9 +14,10 @@ class ReadAhead;
 // The language of a path by its extension among the design's six; 0 when it is unknown.
 uint8_t detectLanguage(const std::string& path);
 
-// The language of a path by its extension among the languages the settings search: the filter
-// language alone when one is set, else those that --languages selects. 0 when it is none of them.
-uint8_t detectLanguage(const Settings& settings, const std::string& path);
+// The language of a path by its extension among the languages a walk with `settings` reads: the
+// filter language alone when one is set, else those that --languages selects. 0 when it is none of
+// them.
+uint8_t detectLanguage(const WalkOptions& settings, const std::string& path);
 
 // The display name of a language; "Unknown" for 0 and for any id no row holds.
 const char* languageName(int id);
@@ -26,7 +27,7 @@ uint8_t familyOf(uint8_t id);
 
 // The language a file of this path would be read as, when the filters let it be read at all;
 // kLangNone when they do not.
-uint8_t readingLanguage(const Settings& settings, const std::string& path);
+uint8_t readingLanguage(const WalkOptions& settings, const std::string& path);
 
 // Examines the file `name` found in `folder` (which ends in a separator): language filter,
 // forced language, unknown-extension and same-name exclusions; an accepted file is appended to the

@@ -1,7 +1,7 @@
 #include "engine/detect/ring_buffer.h"
 
 RingBuffer::RingBuffer(const Settings& settings, int32_t fileIndex)
-    : BasicRingBuffer(settings), fileIndex(fileIndex) {}
+    : BasicRingBuffer(settings), fileIndex(fileIndex), matchLines_(settings.matchLines) {}
 
 void RingBuffer::addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) {
   lastLineNo = lineNo;
@@ -20,7 +20,7 @@ void RingBuffer::addLine(int32_t lineNo, int64_t filePos, int32_t length, const 
   fileCrc = file.crc;
   fileCrc2 = file.crc2;
 
-  const int32_t matchLines = cfg.matchLines;
+  const int32_t matchLines = matchLines_;
   if (matchLines < 1 || matchLines >= kSlots) {
     ++countedLines;
     return;

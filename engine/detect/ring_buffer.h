@@ -13,9 +13,11 @@
 #include "engine/detect/file_str.h"
 #include "engine/detect/hash.h"
 
-class BasicRingBuffer : public CfgUser {
+// A sink knows only how lines are normalized (whether white space is compressed, which decides
+// how a line is hashed); the record must outlive it, as a search's own record does.
+class BasicRingBuffer {
  public:
-  explicit BasicRingBuffer(const Settings& settings) : CfgUser(settings) {}
+  explicit BasicRingBuffer(const NormalizeOptions& options) : cfg(options) {}
   virtual ~BasicRingBuffer() = default;
 
   // Takes one normalized line: the number (from 1) and start offset of the source line on which
@@ -29,6 +31,9 @@ class BasicRingBuffer : public CfgUser {
   // After the last line: a hash of the file's counted lines as they were before names or literals
   // became placeholders, so that only files equal in their own text are copies.
   virtual void exactContent(uint32_t crc) { (void)crc; }
+
+ protected:
+  const NormalizeOptions& cfg;
 };
 
 class RingBuffer : public BasicRingBuffer {
@@ -48,7 +53,7 @@ class RingBuffer : public BasicRingBuffer {
   // before the copy check of the files before it has settled its place in the file list.
   void setFileIndex(int32_t index);
   // Counted lines per window.
-  int32_t windowLines() const { return cfg.matchLines; }
+  int32_t windowLines() const { return matchLines_; }
 
   // CRC-32 and second hash over the texts of all counted lines, in order.
   uint32_t fileCrc = 0;
@@ -67,6 +72,7 @@ class RingBuffer : public BasicRingBuffer {
   int32_t lastLineNo = 0;
 
  private:
+  int32_t matchLines_;
   WindowKeys keys_;
   // The first counted line a window may begin at: the last break of the run of lines.
   int32_t runStart_ = 0;

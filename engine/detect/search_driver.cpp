@@ -72,8 +72,8 @@ void reportFailure(const Settings& settings, Reporter& r, const std::string& mes
 struct Search::Run {
   Run(const Settings& settings, SearchState& s)
       : groupText(settings, s.fileList),
-        result{settings, s.fileList,      s.groupOrder, s.resultOrder, s.reporter,
-               summary,  s.baseDirectory, s.newPlaces,  false,         groupText},
+        result{settings, settings,        s.fileList,  s.groupOrder, s.resultOrder, s.reporter,
+               summary,  s.baseDirectory, s.newPlaces, false,        groupText},
         sink(s.reporter) {}
 
   GroupText groupText;
@@ -308,7 +308,7 @@ Status Search::reportPhase() {
                       cfg.reportStyle != kStyleCompiler && cfg.reportLines >= 1;
   const std::vector<FileDetails>& files = state_.fileList;
   ExcerptReadAhead excerpts(
-      groups, [&](const DupInfo& g) { return groupExcerpt(cfg, files, g); },
+      groups, [&](const DupInfo& g) { return groupExcerpt(cfg, cfg, files, g); },
       quotes ? helperThreads(cfg) : 0);
   for (size_t i = 0; i < groups.size(); ++i) {
     // A cancelled report stays unfinished: a closed document would pass for a whole one.
@@ -372,8 +372,9 @@ bool Search::reportAs(uint8_t format, ReportSink& sink) {
   const std::unique_ptr<ReportFormat> writer = makeReportFormat(info.id, run_->result, sink);
   writer->writeSummary(run_->summary);
   for (const DupInfo* group : run_->result.groupsFor(info.id)) {
-    writer->writeGroup(*group, info.quotesSource ? groupExcerpt(settings_, state_.fileList, *group)
-                                                 : std::string());
+    writer->writeGroup(*group, info.quotesSource
+                                   ? groupExcerpt(settings_, settings_, state_.fileList, *group)
+                                   : std::string());
   }
   writer->finish();
   return true;

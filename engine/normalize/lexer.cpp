@@ -45,15 +45,15 @@ char* longLineBuffer() {
 template <bool kGeneric, bool kLong>
 class TokenMachine : private Cursor {
  public:
-  static int32_t run(const Settings& settings, const LanguageRow* row, BasicRingBuffer& sink,
-                     SourceStream& stream, PlainRuns runs);
+  static int32_t run(const NormalizeOptions& settings, const LanguageRow* row,
+                     BasicRingBuffer& sink, SourceStream& stream, PlainRuns runs);
 
  private:
   static constexpr int kLimit = kLong ? kLongLimit : kBufSize;
   // What dropInLoop() made of a stop of a plain run.
   enum Seen { kDropped, kPlain, kMachine };
 
-  TokenMachine(const Settings& settings, const LanguageRow* row, BasicRingBuffer& sink,
+  TokenMachine(const NormalizeOptions& settings, const LanguageRow* row, BasicRingBuffer& sink,
                SourceStream& stream, const uint16_t* table, const DesignRules& rules,
                FormState& forms, const PlainLines& plain, const std::array<bool, 256>& backOver,
                bool backUp, char* line, bool plainRuns)
@@ -136,7 +136,7 @@ class TokenMachine : private Cursor {
 };
 
 template <bool kGeneric, bool kLong>
-int32_t TokenMachine<kGeneric, kLong>::run(const Settings& settings, const LanguageRow* row,
+int32_t TokenMachine<kGeneric, kLong>::run(const NormalizeOptions& settings, const LanguageRow* row,
                                            BasicRingBuffer& sink, SourceStream& stream,
                                            PlainRuns runs) {
   // Lexical switches, fixed for the whole file, from the language's row.
@@ -589,7 +589,7 @@ typename TokenMachine<kGeneric, kLong>::Seen TokenMachine<kGeneric, kLong>::drop
   return kDropped;
 }
 
-int32_t runMachine(const Settings& settings, uint8_t language, const LanguageRow* row,
+int32_t runMachine(const NormalizeOptions& settings, uint8_t language, const LanguageRow* row,
                    BasicRingBuffer& sink, SourceStream& stream, PlainRuns runs) {
   const bool generic = row != nullptr && row->rules == kRulesForms;
   if (isDesignLanguage(language))
@@ -602,9 +602,9 @@ int32_t runMachine(const Settings& settings, uint8_t language, const LanguageRow
 // The regions a file marks off: the marker words that a comment holds are those that leave the
 // lines when comments are dropped (string contents are kept both times, so that a quote in a
 // comment does not hide the rest of it). Reads the file twice and leaves it at its start.
-std::vector<LineRange> markedRegions(const Settings& settings, uint8_t language,
+std::vector<LineRange> markedRegions(const NormalizeOptions& settings, uint8_t language,
                                      const LanguageRow* row, SourceStream& stream, PlainRuns runs) {
-  Settings kept = settings;
+  NormalizeOptions kept = settings;
   kept.ignoreStrings = 0;
   kept.ignoreComments = 0;
   MarkerSink withComments(kept);
@@ -630,7 +630,7 @@ std::vector<LineRange> markedRegions(const Settings& settings, uint8_t language,
   return regionsOf(inComments);
 }
 
-int32_t normalize(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+int32_t normalize(const NormalizeOptions& settings, uint8_t language, BasicRingBuffer& sink,
                   SourceStream& stream, PlainRuns runs) {
   const LanguageRow* const row = languageRow(language);
   // Marked regions are rare: a file that does not hold the marker word goes straight through.
@@ -654,12 +654,19 @@ int32_t lexLineLimit(uint8_t language) {
   return isDesignLanguage(language) ? lex::kBufSize : lex::kLongLimit;
 }
 
-int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+int32_t normalizeFile(const NormalizeOptions& settings, uint8_t language, BasicRingBuffer& sink,
                       SourceStream& stream) {
   return lex::normalize(settings, language, sink, stream, PlainRuns::kBest);
 }
 
-int32_t normalizeFileWith(PlainRuns runs, const Settings& settings, uint8_t language,
+int32_t normalizeBytes(const NormalizeOptions& settings, uint8_t language, BasicRingBuffer& sink,
+                       std::string_view bytes) {
+  SourceStream stream;
+  stream.openBytes(bytes);
+  return normalizeFile(settings, language, sink, stream);
+}
+
+int32_t normalizeFileWith(PlainRuns runs, const NormalizeOptions& settings, uint8_t language,
                           BasicRingBuffer& sink, SourceStream& stream) {
   return lex::normalize(settings, language, sink, stream, runs);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "config/settings.h"
 
@@ -24,13 +25,17 @@ int32_t lexLineLimit(uint8_t language);
 // Reads `stream` to its end and hands each normalized line to `sink`, under the lexical rules of
 // `language` and the normalisation switches of `settings`. Each line carries the number (from 1)
 // and start offset of the source line on which it began. Returns 0 or a negative code above.
-int32_t normalizeFile(const Settings& settings, uint8_t language, BasicRingBuffer& sink,
+int32_t normalizeFile(const NormalizeOptions& settings, uint8_t language, BasicRingBuffer& sink,
                       SourceStream& stream);
+
+// normalizeFile over `bytes` as the whole content of a file: no file is written or read.
+int32_t normalizeBytes(const NormalizeOptions& settings, uint8_t language, BasicRingBuffer& sink,
+                       std::string_view bytes);
 
 // How normalizeFile takes the runs of a line that hold no opener: not at all (every byte through
 // the token machine), with the instructions every processor of the platform has, or with the best
 // this processor has (what normalizeFile does). All three give the same lines; the tests and
 // benchmarks hold them to each other.
 enum class PlainRuns { kNone, kBaseline, kBest };
-int32_t normalizeFileWith(PlainRuns runs, const Settings& settings, uint8_t language,
+int32_t normalizeFileWith(PlainRuns runs, const NormalizeOptions& settings, uint8_t language,
                           BasicRingBuffer& sink, SourceStream& stream);

@@ -15,6 +15,7 @@
 
 #include "engine/detect/ring_buffer.h"
 #include "engine/normalize/source_stream.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -52,45 +53,21 @@ class CaptureSink : public BasicRingBuffer {
   std::vector<Line> lines;
 };
 
-// A private folder for the files the tests read, removed with its files at the end.
-class TempDir {
+// The tests' private folder, with files numbered in the order written, and FIFOs.
+class TempDir : public testing_support::TempDir {
  public:
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "fmat_lexer_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data()) != nullptr)
-      path_ = buf.data();
-  }
-  ~TempDir() {
-    for (const std::string& f : files_)
-      ::unlink(f.c_str());
-    if (!path_.empty())
-      ::rmdir(path_.c_str());
-  }
   // Writes `bytes` to a new file in the folder and returns its path.
   std::string write(const std::string& bytes) {
-    std::string file = path_ + "/f" + std::to_string(files_.size());
-    FILE* f = std::fopen(file.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    if (f != nullptr) {
-      EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-      std::fclose(f);
-    }
-    files_.push_back(file);
-    return file;
+    return testing_support::TempDir::write("f" + std::to_string(files_++), bytes);
   }
   std::string fifo() {
-    std::string file = path_ + "/fifo" + std::to_string(files_.size());
+    std::string file = path() + "fifo" + std::to_string(files_++);
     EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
-    files_.push_back(file);
     return file;
   }
-  const std::string& path() const { return path_; }
 
  private:
-  std::string path_;
-  std::vector<std::string> files_;
+  int files_ = 0;
 };
 
 enum Options : unsigned {
@@ -110,16 +87,9 @@ LexResult lex(const std::string& bytes, uint8_t language, unsigned options = kAl
   settings.compressWhiteSpace = (options & kCompress) != 0;
   settings.ignoreComments = (options & kComments) != 0;
   settings.ignoreStrings = (options & kStrings) != 0;
-  TempDir dir;
-  std::string path = dir.write(bytes);
-  SourceStream stream;
   LexResult r;
-  if (!stream.open(path)) {
-    ADD_FAILURE() << "cannot open " << path;
-    return r;
-  }
   CaptureSink sink(settings);
-  r.result = normalizeFile(settings, language, sink, stream);
+  r.result = normalizeBytes(settings, language, sink, bytes);
   r.lines = sink.lines;
   return r;
 }
@@ -519,11 +489,8 @@ TEST(Lexer, SinkBufferHasRoomForOneMoreByte) {
     std::vector<std::string> texts;
   };
   Settings settings;
-  TempDir dir;
-  SourceStream stream;
-  ASSERT_TRUE(stream.open(dir.write(std::string(3199, 'q') + "\nab\n")));
   WritingSink sink(settings);
-  EXPECT_EQ(normalizeFile(settings, kLangCpp, sink, stream), 0);
+  EXPECT_EQ(normalizeBytes(settings, kLangCpp, sink, std::string(3199, 'q') + "\nab\n"), 0);
   ASSERT_EQ(sink.texts.size(), 2u);
   EXPECT_EQ(sink.texts[0], std::string(3199, 'q'));
   EXPECT_EQ(sink.texts[1], "ab");

@@ -244,13 +244,13 @@ void MarkerSink::addLine(int32_t lineNo, int64_t, int32_t length, const char* te
   }
 }
 
-bool wantsLineSteps(const Settings& settings) {
+bool wantsLineSteps(const NormalizeOptions& settings) {
   return settings.ignoreImports != 0 || settings.ignoreIdentifiers != 0 ||
          settings.ignoreLiterals != 0;
 }
 
-LineSteps::LineSteps(const Settings& settings, const LanguageRow* row, BasicRingBuffer& sink,
-                     std::vector<LineRange> off)
+LineSteps::LineSteps(const NormalizeOptions& settings, const LanguageRow* row,
+                     BasicRingBuffer& sink, std::vector<LineRange> off)
     : BasicRingBuffer(settings),
       sink_(sink),
       words_(rowWords(row)),

@@ -41,13 +41,13 @@ class MarkerSink : public BasicRingBuffer {
 };
 
 // Whether the settings ask for the import or placeholder steps.
-bool wantsLineSteps(const Settings& settings);
+bool wantsLineSteps(const NormalizeOptions& settings);
 
 // Passes each line on to `sink` after the steps: a line of a marked region or an import enters no
 // window (and a marked region breaks the run of lines), names and literals become placeholders.
 class LineSteps : public BasicRingBuffer {
  public:
-  LineSteps(const Settings& settings, const LanguageRow* row, BasicRingBuffer& sink,
+  LineSteps(const NormalizeOptions& settings, const LanguageRow* row, BasicRingBuffer& sink,
             std::vector<LineRange> off);
 
   void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;

@@ -26,7 +26,7 @@ std::string openFailure(const std::string& path, int openErrno) {
 
 }  // namespace
 
-unsigned helperThreads(const Settings& settings) {
+unsigned helperThreads(const MatchOptions& settings) {
   const unsigned all = settings.jobs > 0 ? settings.jobs : platform::availableProcessors();
   return all - 1;
 }

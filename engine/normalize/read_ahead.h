@@ -41,7 +41,7 @@ struct LexedFile {
 
 // The threads beside the main one that settings.jobs asks for: jobs - 1, or one fewer than the
 // processors available when jobs is 0.
-unsigned helperThreads(const Settings& settings);
+unsigned helperThreads(const MatchOptions& settings);
 
 // Opens, normalizes and hashes the file, with no effect on the search state.
 LexedFile lexFile(const Settings& settings, const std::string& path, uint8_t language);

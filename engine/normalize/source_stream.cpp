@@ -13,17 +13,21 @@ SourceStream::~SourceStream() {
   delete[] buf_;
 }
 
+void SourceStream::allocateBuffer() {
+  // Memory exhaustion is an engine failure like any other: std::bad_alloc reaches the driver.
+  if (buf_ == nullptr) {
+    buf_ = new unsigned char[kBufferSize + kReadPadding];
+    std::memset(buf_ + kBufferSize, 0, kReadPadding);
+  }
+}
+
 bool SourceStream::open(const std::string& path) {
   close();
   // Look before opening: opening a FIFO would block, opening a device may have side effects.
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return false;
-  // Memory exhaustion is an engine failure like any other: std::bad_alloc reaches the driver.
-  if (buf_ == nullptr) {
-    buf_ = new unsigned char[kBufferSize + kReadPadding];
-    std::memset(buf_ + kBufferSize, 0, kReadPadding);
-  }
+  allocateBuffer();
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -50,10 +54,21 @@ bool SourceStream::open(const std::string& path) {
   return true;
 }
 
+void SourceStream::openBytes(std::string_view bytes) {
+  close();
+  allocateBuffer();
+  inMemory_ = true;
+  bytes_ = bytes;
+  size_ = static_cast<int64_t>(bytes.size());
+}
+
 void SourceStream::close() {
   if (fd_ >= 0)
     ::close(fd_);
   fd_ = -1;
+  inMemory_ = false;
+  bytes_ = {};
+  bytesRead_ = 0;
   size_ = 0;
   pos_ = 0;
   len_ = 0;
@@ -87,8 +102,8 @@ SourceStream::Span SourceStream::extend(const unsigned char* next) {
   }
   len_ = keep;
   pos_ = static_cast<size_t>(next - from);
-  while (!atEnd_ && fd_ >= 0 && len_ < kBufferSize) {
-    const ssize_t n = ::read(fd_, buf_ + len_, kBufferSize - len_);
+  while (!atEnd_ && isOpen() && len_ < kBufferSize) {
+    const ssize_t n = readSome(buf_ + len_, kBufferSize - len_);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0) {
@@ -108,11 +123,11 @@ bool SourceStream::load() {
   base_ += static_cast<int64_t>(len_);
   pos_ = 0;
   len_ = 0;
-  if (atEnd_ || fd_ < 0)
+  if (atEnd_ || !isOpen())
     return false;
   ssize_t n;
   do {
-    n = ::read(fd_, buf_, kBufferSize);
+    n = readSome(buf_, kBufferSize);
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
     // End of file, or a read error, which counts as the end of input.
@@ -134,7 +149,7 @@ void SourceStream::noteShortRead(size_t got, size_t asked) {
 }
 
 bool SourceStream::holds(const char* needle, size_t length) {
-  if (fd_ < 0 || base_ != 0 || pos_ != 0 || length == 0)
+  if (!isOpen() || base_ != 0 || pos_ != 0 || length == 0)
     return false;
   if (len_ == 0 && !load())
     return false;
@@ -148,7 +163,7 @@ bool SourceStream::holds(const char* needle, size_t length) {
   std::memcpy(piece.data(), buf_ + len_ - kept, kept);
   int64_t at = static_cast<int64_t>(len_);
   for (;;) {
-    const ssize_t n = ::pread(fd_, piece.data() + kept, piece.size() - kept, at);
+    const ssize_t n = readSomeAt(piece.data() + kept, piece.size() - kept, at);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -163,7 +178,9 @@ bool SourceStream::holds(const char* needle, size_t length) {
 }
 
 bool SourceStream::rewind() {
-  if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+  if (inMemory_)
+    bytesRead_ = 0;
+  else if (fd_ < 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
     return false;
   ++generation_;
   pos_ = 0;
@@ -171,4 +188,22 @@ bool SourceStream::rewind() {
   base_ = 0;
   atEnd_ = false;
   return true;
+}
+
+ssize_t SourceStream::readSome(unsigned char* to, size_t n) {
+  if (!inMemory_)
+    return ::read(fd_, to, n);
+  const ssize_t got = readSomeAt(to, n, static_cast<int64_t>(bytesRead_));
+  bytesRead_ += static_cast<size_t>(got);
+  return got;
+}
+
+ssize_t SourceStream::readSomeAt(unsigned char* to, size_t n, int64_t at) const {
+  if (!inMemory_)
+    return ::pread(fd_, to, n, at);
+  const size_t from = std::min(static_cast<size_t>(at), bytes_.size());
+  const size_t count = std::min(n, bytes_.size() - from);
+  if (count > 0)
+    std::memcpy(to, bytes_.data() + from, count);
+  return static_cast<ssize_t>(count);
 }

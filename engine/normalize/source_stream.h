@@ -2,9 +2,12 @@
 // allocation per byte.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class SourceStream {
  public:
@@ -18,8 +21,12 @@ class SourceStream {
   // Opens a regular file for reading. False when it cannot be opened or is not a regular file
   // (a FIFO, socket or device is never opened: a FIFO would block forever).
   bool open(const std::string& path);
+  // Reads `bytes` as the content of a file, through the same buffer and in the same pieces as a
+  // file of those bytes would be read, so that a reader meets its piece boundaries at the same
+  // places. The bytes must outlive the reading.
+  void openBytes(std::string_view bytes);
   void close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_ >= 0 || inMemory_; }
 
   // The next byte (0 to 255), or kEnd at the end of the file or after a read error.
   int get() {
@@ -71,6 +78,11 @@ class SourceStream {
   bool load();
   // Marks the end of input after a read of `got` bytes of the `asked` when that is the end.
   void noteShortRead(size_t got, size_t asked);
+  // Reads up to `n` bytes of the source from its read position into `to`, as read(2) does on the
+  // file; pread(2) likewise, at offset `at`.
+  ssize_t readSome(unsigned char* to, size_t n);
+  ssize_t readSomeAt(unsigned char* to, size_t n, int64_t at) const;
+  void allocateBuffer();
 
   int fd_ = -1;
   unsigned char* buf_ = nullptr;
@@ -80,4 +92,8 @@ class SourceStream {
   int64_t size_ = 0;  // the file's size when it was opened
   bool atEnd_ = false;
   uint32_t generation_ = 0;
+  // openBytes: the bytes read in place of a file, and the offset of the next one to read.
+  bool inMemory_ = false;
+  std::string_view bytes_;
+  size_t bytesRead_ = 0;
 };

@@ -65,6 +65,57 @@ TEST_F(FileReadingTest, ReusedStreamReadsEveryFileWhole) {
   }
 }
 
+// Bytes in memory read as a file of those bytes: the same pieces, the same looks ahead and rewinds,
+// so the same lines and windows, on either side of the buffer's size and with a marked region
+// past the first piece (the lexer looks for the marker word, then rewinds).
+TEST_F(FileReadingTest, BytesReadAsTheirFile) {
+  constexpr size_t kBuffer = SourceStream::kBufferSize;
+  const std::string marked = "// fragmatch:off\nint hidden = 1;\n// fragmatch:on\n";
+  Settings settings;
+  settings.matchLines = 2;
+  for (size_t size : {size_t{0}, size_t{1}, kBuffer - 1, kBuffer, kBuffer + 1, 3 * kBuffer + 5}) {
+    for (bool withMarker : {false, true}) {
+      SCOPED_TRACE(testing::Message() << size << (withMarker ? " marked" : ""));
+      const std::string path = makeFile("f.c", size);
+      std::string bytes;
+      std::getline(std::ifstream(path, std::ios::binary), bytes, '\0');
+      if (withMarker) {
+        bytes += marked + "int after = 2;\n";
+        std::ofstream(path, std::ios::binary) << bytes;
+      }
+
+      SourceStream file, memory;
+      ASSERT_TRUE(file.open(path));
+      memory.openBytes(bytes);
+      EXPECT_TRUE(memory.isOpen());
+      EXPECT_EQ(memory.holds("fragmatch:o", 11), file.holds("fragmatch:o", 11));
+      for (;;) {
+        const SourceStream::Span a = file.fill(), b = memory.fill();
+        ASSERT_EQ(std::string(a.next, a.end), std::string(b.next, b.end));
+        EXPECT_EQ(file.position(), memory.position());
+        if (a.next == a.end)
+          break;
+      }
+      ASSERT_TRUE(memory.rewind());
+      EXPECT_EQ(memory.get(), bytes.empty() ? SourceStream::kEnd : bytes[0]);
+
+      RingBuffer fromFile(settings, 0), fromBytes(settings, 0);
+      ASSERT_TRUE(file.open(path));
+      ASSERT_EQ(normalizeFile(settings, kLangCpp, fromFile, file), 0);
+      ASSERT_EQ(normalizeBytes(settings, kLangCpp, fromBytes, bytes), 0);
+      EXPECT_EQ(fromBytes.fileCrc, fromFile.fileCrc);
+      EXPECT_EQ(fromBytes.fileCrc2, fromFile.fileCrc2);
+      EXPECT_EQ(fromBytes.lastLineNo, fromFile.lastLineNo);
+      ASSERT_EQ(fromBytes.windows.size(), fromFile.windows.size());
+      for (size_t i = 0; i < fromFile.windows.size(); ++i) {
+        EXPECT_EQ(fromBytes.windows[i].key, fromFile.windows[i].key);
+        EXPECT_EQ(fromBytes.windows[i].lineNo, fromFile.windows[i].lineNo);
+        EXPECT_EQ(fromBytes.windows[i].filePos, fromFile.windows[i].filePos);
+      }
+    }
+  }
+}
+
 // Bytes written after the file was opened, before it is read, are read too: the size taken at the
 // open bounds nothing.
 TEST_F(FileReadingTest, FileThatGrewAfterOpeningIsReadToItsEnd) {

@@ -79,13 +79,13 @@ class HtmlReport : public ReportFormat {
     // The map needs every file, duplicated or not: [path, lines, language].
     Json files = Json::array();
     for (const FileDetails& f : result().files) {
-      files.push_back(Json::array(
-          {f.path, f.lineCount, languageName(detectLanguage(result().settings, f.path))}));
+      files.push_back(
+          Json::array({f.path, f.lineCount, languageName(detectLanguage(result().walk, f.path))}));
     }
     meta["files"] = std::move(files);
     // Where the page was written, for links to the files relative to it when the page is not
     // opened from the disk (a CI job's artifact, say); opened from the disk, it knows its folder.
-    std::string folder = result().settings.outputFile;
+    std::string folder = result().options.outputFile;
     folder = folder.substr(0, folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
     std::string reportFolder;
     meta["reportFolder"] = platform::fullPath(folder.empty() ? "./" : folder, reportFolder)
@@ -106,12 +106,12 @@ class HtmlReport : public ReportFormat {
       const FileStr& p = places[i];
       const int64_t endLine = lastLine(p);
       Json place = Json::array({p.fileIndex, p.lineNo, endLine});
-      const std::string& link = result().settings.linkTemplate;
+      const std::string& link = result().options.linkTemplate;
       place.push_back(link.empty() ? std::string()
                                    : placeLink(link, result().pathOf(p), p.lineNo, endLine));
       if (quoted && i < kQuotedPlaces)
         place.push_back(quoteJson(result().pathOf(p),
-                                  quotesWholeLines(result().settings, result().pathOf(p)), p,
+                                  quotesWholeLines(result().walk, result().pathOf(p)), p,
                                   quotedBytes));
       list.push_back(std::move(place));
     }

@@ -121,7 +121,7 @@ class MarkdownReport : public ReportFormat {
         (copy ? " lines, " + number(static_cast<int64_t>(places.size())) + " identical files"
               : " lines in " + number(static_cast<int64_t>(places.size())) + " places") +
         " (" + groupKindName(group) + ", `" + groupKeyText(group) + "`)\n\n";
-    const std::string& link = result().settings.linkTemplate;
+    const std::string& link = result().options.linkTemplate;
     const std::vector<std::vector<int32_t>> differing = sortedDifferingLines(group);
     for (size_t i = 0; i < places.size() && i < kListedPlaces; ++i) {
       const FileStr& p = places[i];
@@ -143,7 +143,7 @@ class MarkdownReport : public ReportFormat {
     std::string code;
     for (const QuotedLine& q :
          quotedPlace(result().pathOf(places.front()), places.front(), kExcerptKeep,
-                     quotesWholeLines(result().settings, result().pathOf(places.front())))) {
+                     quotesWholeLines(result().walk, result().pathOf(places.front())))) {
       code += q.lineNo == 0
                   ? "\xE2\x80\xA6 " + number(q.skipped) + " lines not shown \xE2\x80\xA6\n"
                   : shortened(q.text) + "\n";

@@ -55,7 +55,9 @@ using NewPlaces = std::unordered_map<const DupInfo*, std::vector<std::pair<int32
 // A finished collecting phase as the writers see it: read-only, and valid while the search that
 // made it lives and collects nothing new.
 struct SearchResult {
-  const Settings& settings;
+  // The report's options, and the walk's, which tell each file's language.
+  const ReportOptions& options;
+  const WalkOptions& walk;
   // Every file a place can name, copies included; a place's fileIndex indexes it.
   const std::vector<FileDetails>& files;
   // The groups in report order without the copy groups (the text report lists copies among the

@@ -37,7 +37,7 @@ class TextReport : public ReportFormat {
   }
 
   void writeGroup(const DupInfo& group, const std::string& excerpt) override {
-    if (result().settings.reportStyle == kStyleCompiler)
+    if (result().options.reportStyle == kStyleCompiler)
       writeCompilerStyle(group);
     else
       writeListingStyle(group, excerpt);
@@ -100,7 +100,7 @@ class TextReport : public ReportFormat {
     placeList.clear();
     lastFileIndex = -1;
     for (const FileStr& p : sortedPlaces(group))
-      appendPlace(p, result().settings.showAllMatchPlaces != 0);
+      appendPlace(p, result().options.showAllMatchPlaces != 0);
     writeLine(placeList);
     writeKindLine(group);
     writeLine(excerpt);
@@ -118,11 +118,11 @@ std::unique_ptr<ReportFormat> makeTextReport() {
   return std::make_unique<TextReport>();
 }
 
-std::string groupExcerpt(const Settings& cfg, const std::vector<FileDetails>& files,
-                         const DupInfo& group) {
+std::string groupExcerpt(const ReportOptions& cfg, const WalkOptions& walk,
+                         const std::vector<FileDetails>& files, const DupInfo& group) {
   if (cfg.reportStyle == kStyleCompiler || cfg.reportLines < 1)
     return std::string();
   const FileStr& l = group.longest;
   const std::string& path = files[l.fileIndex].path;
-  return sourceExcerpt(path, l.filePos, l.lineSpan, cfg.reportLines, quotesWholeLines(cfg, path));
+  return sourceExcerpt(path, l.filePos, l.lineSpan, cfg.reportLines, quotesWholeLines(walk, path));
 }

@@ -9,7 +9,8 @@
 
 struct FileDetails;
 
-// The source lines the group quotes in the style of the settings; empty when it quotes none.
-// Reads only the file list and the settings, so any thread may call it during the report phase.
-std::string groupExcerpt(const Settings& settings, const std::vector<FileDetails>& files,
-                         const DupInfo& group);
+// The source lines the group quotes in the report's style, whole lines for a file the walk reads
+// in a language beyond the design's six; empty when it quotes none. Reads only the file list and
+// the options, so any thread may call it during the report phase.
+std::string groupExcerpt(const ReportOptions& report, const WalkOptions& walk,
+                         const std::vector<FileDetails>& files, const DupInfo& group);

@@ -66,7 +66,7 @@ std::string sourceExcerpt(const std::string& path, int64_t filePos, int32_t line
   return text;
 }
 
-bool quotesWholeLines(const Settings& settings, const std::string& path) {
+bool quotesWholeLines(const WalkOptions& settings, const std::string& path) {
   const uint8_t language = readingLanguage(settings, path);
   return language != kLangNone && !isDesignLanguage(language);
 }

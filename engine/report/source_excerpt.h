@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-struct Settings;
+struct WalkOptions;
 
 // The first and last `reportLines` of the `lineSpan` source lines that start at byte `filePos` of
 // the file, each numbered by its position in the fragment; all of them when fewer than three
@@ -16,4 +16,4 @@ std::string sourceExcerpt(const std::string& path, int64_t filePos, int32_t line
                           int32_t reportLines, bool wholeLines = false);
 
 // Whether the file of this path is read as a language that quotes its lines whole.
-bool quotesWholeLines(const Settings& settings, const std::string& path);
+bool quotesWholeLines(const WalkOptions& settings, const std::string& path);
