@@ -422,6 +422,7 @@ bool dropForm(Cursor& c, const Opened& o) {
   place.beforeLength = p == kWhite ? lineLen : lineLen + tokLen;
   place.wordStart = p == kWhite || p == kLineBreak ||
                     (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
+  place.afterWhite = p == kWhite || p == kLineBreak;
   place.afterName = p == kWord && tokLen != 0;
   place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
   place.lineStart = lineStart;

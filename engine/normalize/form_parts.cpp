@@ -403,6 +403,14 @@ size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
   const int beforeB = i2 >= 2 ? static_cast<unsigned char>(place.before[i2 - 2]) : -1;
   if (b == '-' || (b == '>' && beforeB == '-') || (b == ':' && beforeB == ':'))
     return 0;
+  // A sigil right before it makes a variable (@s, %m, &y; && s/// still substitutes), and a name
+  // after sub is a function's (sub m { ... }).
+  const int sigil = place.beforeLength > 0 && !place.afterWhite
+                        ? static_cast<unsigned char>(place.before[place.beforeLength - 1])
+                        : -1;
+  if (sigil == '@' || sigil == '%' || sigil == '*' || (sigil == '&' && beforeB != '&') ||
+      word == "sub")
+    return 0;
   long after = afterDelimited(c, i);
   if (after < 0)
     return 0;
