@@ -458,11 +458,11 @@ size_t measurePercent(Cursor& c, long from, const Place& place) {
   return static_cast<size_t>(after - from);
 }
 
-// Ruby's ?" and ?': the character, where a value may begin and no word goes on after the quote
-// (x ?"a" : b is a condition).
+// Ruby's ?", ?' and ?`: the character, where a value may begin and no word goes on after the
+// quote (x ?"a" : b is a condition).
 size_t measureQuoteChar(Cursor& c, long from, const Place& place) {
   const int quote = c.at(from + 1);
-  if (quote != '"' && quote != '\'')
+  if (quote != '"' && quote != '\'' && quote != '`')
     return 0;
   const int after = c.at(from + 2);
   if (place.afterName || (after >= 0 && isWordByte(after)) ||
