@@ -91,11 +91,12 @@ constexpr LexForm kPhpForms[] = {
 };
 // Ruby: "..." holds #{...}, whose quotes nest; `...` is a command's string; %w[...] and the other
 // percent literals, /.../ where a value may begin, and here-documents as in Perl; $', $" and $`
-// are variables.
+// are variables, and ?", ?' and ?` characters.
 constexpr LexForm kRubyForms[] = {
     {kFormComment, "=begin", "=end", kL | kFormLineStart, 0, 0},
     {kFormComment, "#", "", 0, 0, 0},
     {kFormText, "<<", "", kPartHereDoc, 0, 0},
+    {kFormText, "?", "", kPartQuoteChar, 0, 0},
     {kFormString, "'", "'", kB | kL | kFormNotAfterDollar, 0, 0},
     {kFormString, "\"", "\"", kPartNestingQuote | kFormNotAfterDollar, 0, 0},
     {kFormString, "\"", "\"", kB | kL | kFormNotAfterDollar, 0, 0},

@@ -79,6 +79,8 @@ enum : uint16_t {
   kPartPercent = 9 << 8,       // Ruby's %w[...], %q(...), %r{...} where a value may begin
   kPartDataEnd = 10 << 8,      // not measured: a line-start comment that runs to the end of
                                // the input (__END__)
+  kPartQuoteChar = 11 << 8,    // Ruby's ?", ?' and ?`: a character where a value may begin, no
+                               // word byte after it; its quote opens nothing
 };
 
 // How far ahead a part looks for the end of its form.

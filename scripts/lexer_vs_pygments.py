@@ -25,7 +25,14 @@ reads a line (code), and what follows its __END__ or __DATA__ is data (a comment
 
 Faults of pygments' own are mended on its side where they are plain (see PYGMENTS_MENDS): its
 Rust lexer reads a raw string or a character after a colon as a type name, and takes comments and
-byte strings inside a #[...] attribute as part of it; its Lua lexer reads ([[ as punctuation.
+byte strings inside a #[...] attribute as part of it; its Lua lexer reads ([[ as punctuation; its
+Perl lexer knows m and s with a few delimiters only and neither tr nor y, takes the white space of
+qw (...) for its delimiter and the operator's name before => (a hash key) for an operator, reads
+the defined-or // as an empty pattern, knows only some pattern modifiers (none after qr), needs a
+=cut to end POD, reads a comment after sub NAME as code, and takes the ; after a here-document's
+opener into its lines; its Ruby lexer knows no %i[...]
+and reads x %= y as a percent literal; its CSS lexer knows no quoted string in a block nested in a
+rule (GTK's key bindings).
 """
 import argparse
 import difflib
@@ -215,7 +222,78 @@ def mend_lua(lexer):
     lexer.__class__._fmat_mended = True
 
 
-PYGMENTS_MENDS = {"rust": mend_rust, "lua": mend_lua}
+# Where a Perl quote-like operator may begin: not inside a name, after a sigil, -s or ->y.
+PERL_QUOTE_AT = r"(?<![\w$@%&>:-])"
+# One delimited part that is no bracket, its delimiter in group `n`, and a part in brackets.
+PERL_PART = r"(?:\\.|(?!\{n})[^\\])*\{n}"
+PERL_BRACKETS = r"(?:\{(?:\\.|[^\\}])*\}|\[(?:\\.|[^\\\]])*\]|\((?:\\.|[^\\)])*\)|<(?:\\.|[^\\>])*>)"
+
+
+def mend_perl(lexer):
+    """Perl: pygments knows m and s with a few delimiters only (m|...|, s,...,..., s*...*...* are
+    code to it), and neither tr nor y; it takes qw (...)'s white space for the delimiter; it reads
+    the defined-or // after a value as an empty pattern; and its POD needs a =cut (POD runs to the
+    end of the file without one). Rules for these go first in its root state."""
+    if getattr(lexer.__class__, "_fmat_mended", False):
+        return
+    flags = re.M | re.S
+    no_delimiter = r"\w\s=;)}\]>"
+    rules = [
+        (r"^=[a-zA-Z0-9]+\s+(?:.*?\n=cut|.*)", Comment.Multiline, None),
+        (r"(?<=[)}\]])(\s*)(//=?)", None, None),
+        (r"(\$\w+)(\s*)(//=?)", None, None),
+        (PERL_QUOTE_AT + r"(?:tr|y)\s*" + PERL_BRACKETS + r"\s*" + PERL_BRACKETS + r"[a-z]*",
+         String.Regex, None),
+        (PERL_QUOTE_AT + r"(?:s|tr|y)([^{{(<\[{0}])".format(no_delimiter) +
+         PERL_PART.format(n=1) + PERL_PART.format(n=1) + r"[a-z]*", String.Regex, None),
+        (PERL_QUOTE_AT + r"m([^{{(<\[{0}])".format(no_delimiter) + PERL_PART.format(n=1) +
+         r"[a-z]*", String.Regex, None),
+        (PERL_QUOTE_AT + r"(?:q|qq|qw|qr|qx)\s+" + PERL_BRACKETS, String.Other, None),
+        (PERL_QUOTE_AT + r"(?:q|qq|qw|qr|qx|m|s|tr|y)(?=\s*=>)", Token.Name, None),
+    ]
+    from pygments.lexer import bygroups
+    from pygments.token import Operator, Whitespace, Name
+    actions = {1: bygroups(Whitespace, Operator), 2: bygroups(Name.Variable, Whitespace, Operator)}
+    compiled = []
+    for n, (pattern, token, state) in enumerate(rules):
+        compiled.append((re.compile(pattern, flags).match, actions.get(n, token), state))
+    lexer._tokens["root"][0:0] = compiled
+    lexer._tokens["funcname"][0:0] = [(re.compile(r"\#.*?$", flags).match, Comment.Single, None)]
+    lexer.__class__._fmat_mended = True
+
+
+# Perl's pattern modifiers, which pygments takes only in part (and none after qr).
+PERL_MODIFIERS = re.compile(r"[msixpodualngcer]+$")
+
+
+def mend_css(lexer):
+    """CSS: in a block nested in a rule (GTK's key bindings: bind "<ctrl>b" { "move-cursor" (...)
+    }) pygments knows no quoted string and gives each byte as an error. A quoted string goes last
+    in each state, where nothing else matched."""
+    if getattr(lexer.__class__, "_fmat_mended", False):
+        return
+    for rules in lexer._tokens.values():
+        rules.append((re.compile(r'"(?:\\.|[^"\\\n])*"').match, String.Double, None))
+        rules.append((re.compile(r"'(?:\\.|[^'\\\n])*'").match, String.Single, None))
+    lexer.__class__._fmat_mended = True
+
+
+def mend_ruby(lexer):
+    """Ruby: pygments does not know %i[...] (an array of symbols) and reads x %= y as a percent
+    literal delimited by =. Rules for these go first in its root state."""
+    if getattr(lexer.__class__, "_fmat_mended", False):
+        return
+    from pygments.token import Operator
+    rules = [
+        (re.compile(r"(?<=\s)%=(?=\s)").match, Operator, None),
+        (re.compile(r"%[iI]" + PERL_BRACKETS).match, String.Other, None),
+    ]
+    lexer._tokens["root"][0:0] = rules
+    lexer.__class__._fmat_mended = True
+
+
+PYGMENTS_MENDS = {"rust": mend_rust, "lua": mend_lua, "perl": mend_perl, "css": mend_css,
+                  "ruby": mend_ruby}
 
 
 def in_string_state(lang, states):
@@ -258,6 +336,19 @@ def kind_of(lang, ttype, states, value=""):
     return None
 
 
+def split_at(tokens, bounds):
+    """The tokens, one that spans one of the offsets `bounds` cut there (pygments takes a
+    here-document's opener and lines into one token)."""
+    for at, ttype, value, states in tokens:
+        end = at + len(value)
+        cuts = [b for b in bounds if at < b < end]
+        for cut in cuts:
+            yield at, ttype, value[:cut - at], states
+            value = value[cut - at:]
+            at = cut
+        yield at, ttype, value, states
+
+
 def expected_text(lang, text):
     """The source with comments and strings replaced as fmat replaces them."""
     lexer = pygments.lexers.get_lexer_by_name(lang, stripnl=False, ensurenl=False)
@@ -277,8 +368,23 @@ def expected_text(lang, text):
         # The opener, and the lines after its line: the rest of that line is code.
         for m in pattern.finditer(text):
             opener_end = m.end(2) + len(m.group(1))
+            line_end = text.index("\n", opener_end)
+            if lang == "perl" and re.fullmatch(r"[ \t]*;?[ \t\r]*", text[opener_end:line_end]):
+                opener_end = line_end  # print <<END; : pygments takes the ; into the string
             here.append((m.start(), opener_end))
-            here.append((text.index("\n", opener_end) + 1, m.end()))
+            here.append((line_end + 1, m.end()))
+    bounds = sorted({b for r in here for b in r}) if lang == "perl" else []
+    # pygments' Perl lexer reads a here-document's lines as code or strings of its own, and a
+    # quote there runs on past them: it is given blanks in their place, their text taken back by
+    # offset. (The shell's and Ruby's lexers follow here-documents themselves.)
+    tokenized = text
+    if here and lang == "perl":
+        masked = list(text)
+        for a, b in here[1::2]:
+            for n in range(a, b):
+                if masked[n] != "\n":
+                    masked[n] = " "
+        tokenized = "".join(masked)
     pieces = []
     data_from = len(text)
     if lang == "perl":
@@ -286,11 +392,18 @@ def expected_text(lang, text):
         data = re.search(r"^__(?:END|DATA)__[ \t\r]*$", text, re.M)
         if data:
             data_from = data.start()
-    for at, ttype, value, states in tokens_with_states(lexer, text):
+    pattern_before = False
+    for at, ttype, value, states in split_at(tokens_with_states(lexer, tokenized), bounds):
+        value = text[at:at + len(value)]
         if at >= data_from:
             pieces.append(("c", text[at:] + "\n"))
             break
         kind = kind_of(lang, ttype, states, value)
+        if (lang == "perl" and ttype in Token.Name and PERL_MODIFIERS.match(value) and
+                pattern_before):
+            kind = "s"
+        if value:
+            pattern_before = ttype in String.Regex or (ttype in String.Other and value[:2] == "qr")
         if kind is not None and any(a <= at < b for a, b in here):
             kind = None
         if lang == "ruby" and ttype in String.Symbol and value[:2] in (':"', ":'"):

@@ -244,11 +244,17 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
   const int first = c.at(-1);
   if ((first | 0x20) >= 'a' && (first | 0x20) <= 'z') {
     // A form that begins with letters (r"...", rb'...') has at most two before its quote: a
-    // longer word, or one that no delimiter ends, opens nothing. Most words end here.
+    // longer word, or one that no delimiter ends, opens nothing. Most words end here. Perl's
+    // quote-like operators may take a dollar sign as their delimiter, or a bracket after white
+    // space.
+    const bool perl = row.id == kLangPerl;
     long n = 0;
-    while (n < 4 && c.at(n) >= 0 && classOf(c.at(n)) == kWord)
+    while (n < 4 && c.at(n) >= 0 && classOf(c.at(n)) == kWord && !(perl && c.at(n) == '$'))
       ++n;
-    if (n >= 2 || c.at(n) < 0 || classOf(c.at(n)) != kDelimiter)
+    if (n >= 2 || c.at(n) < 0)
+      return o;
+    const int k = classOf(c.at(n));
+    if (k != kDelimiter && !(perl && (k == kWhite || c.at(n) == '$')))
       return o;
   }
   // Offsets (from the byte last read) at which a form may begin: 0, and behind each prefix
@@ -416,6 +422,7 @@ bool dropForm(Cursor& c, const Opened& o) {
   place.beforeLength = p == kWhite ? lineLen : lineLen + tokLen;
   place.wordStart = p == kWhite || p == kLineBreak ||
                     (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
+  place.afterWhite = p == kWhite || p == kLineBreak;
   place.afterName = p == kWord && tokLen != 0;
   place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
   place.lineStart = lineStart;

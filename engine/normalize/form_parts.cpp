@@ -369,12 +369,13 @@ long afterDelimited(Cursor& c, long i) {
   return -1;
 }
 
-// q qq qw qr qx m s tr y with the delimiter right after the word, and the modifiers after it.
+// q qq qw qr qx m s tr y with the delimiter after the word (a bracket may stand after white space,
+// qw (a b); a dollar sign right after it, qw$Revision$), and the modifiers after it.
 size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
   long i = from;
   while (isAsciiLetter(c.at(i)))
     ++i;
-  if (isWordByte(c.at(i)))
+  if (isWordByte(c.at(i)) && c.at(i) != '$')
     return 0;
   std::string_view word;
   char letters[3] = {};
@@ -386,8 +387,13 @@ size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
   if (std::find(std::begin(kPerlQuoteNames), std::end(kPerlQuoteNames), name) ==
       std::end(kPerlQuoteNames))
     return 0;
+  long gap = i;
+  while (c.at(gap) == ' ' || c.at(gap) == '\t')
+    ++gap;
+  if (gap != i && (c.at(gap) == '(' || c.at(gap) == '[' || c.at(gap) == '{'))
+    i = gap;
   const int d = c.at(i);
-  if (d < 0 || classOf(d) != kDelimiter || std::strchr("=;)}]>", d) != nullptr)
+  if (d < 0 || (classOf(d) != kDelimiter && d != '$') || std::strchr("=;)}]>", d) != nullptr)
     return 0;
   // -s is a file test, ->s a method, x::s a name; after => (a hash's value) they quote.
   const int b = byteBefore(place, word);
@@ -396,6 +402,14 @@ size_t measurePerlQuote(Cursor& c, long from, const Place& place) {
     --i2;
   const int beforeB = i2 >= 2 ? static_cast<unsigned char>(place.before[i2 - 2]) : -1;
   if (b == '-' || (b == '>' && beforeB == '-') || (b == ':' && beforeB == ':'))
+    return 0;
+  // A sigil right before it makes a variable (@s, %m, &y; && s/// still substitutes), and a name
+  // after sub is a function's (sub m { ... }).
+  const int sigil = place.beforeLength > 0 && !place.afterWhite
+                        ? static_cast<unsigned char>(place.before[place.beforeLength - 1])
+                        : -1;
+  if (sigil == '@' || sigil == '%' || sigil == '*' || (sigil == '&' && beforeB != '&') ||
+      word == "sub")
     return 0;
   long after = afterDelimited(c, i);
   if (after < 0)
@@ -442,6 +456,19 @@ size_t measurePercent(Cursor& c, long from, const Place& place) {
   while (isAsciiLetter(c.at(after)))
     ++after;
   return static_cast<size_t>(after - from);
+}
+
+// Ruby's ?", ?' and ?`: the character, where a value may begin and no word goes on after the
+// quote (x ?"a" : b is a condition).
+size_t measureQuoteChar(Cursor& c, long from, const Place& place) {
+  const int quote = c.at(from + 1);
+  if (quote != '"' && quote != '\'' && quote != '`')
+    return 0;
+  const int after = c.at(from + 2);
+  if (place.afterName || (after >= 0 && isWordByte(after)) ||
+      !valueMayBegin(place, kLangRuby, quote))
+    return 0;
+  return 2;
 }
 
 bool startsWithTag(Cursor& c, long i, const char* tag) {
@@ -508,6 +535,9 @@ Measured measurePart(Cursor& c, long from, const LexForm& f, const Place& place,
       break;
     case kPartPercent:
       m.length = measurePercent(c, from, place);
+      break;
+    case kPartQuoteChar:
+      m.length = measureQuoteChar(c, from, place);
       break;
     default:
       break;

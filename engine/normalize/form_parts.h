@@ -15,6 +15,7 @@ namespace lex {
 // Where in the line the byte last read stands, as far as openers care.
 struct Place {
   bool wordStart;    // after white space, a line start or one of ; & | ( ) < >
+  bool afterWhite;   // after white space or a line start
   bool afterName;    // right after a word
   bool afterDollar;  // right after a word that ends in $
   bool lineStart;    // first byte of a line

@@ -372,21 +372,30 @@ class PlainLines {
   // before it may end no word.
   [[gnu::noinline]] uint64_t wordStartStops(const unsigned char* base, uint64_t low) const {
     uint64_t word = 0;
+    // A dollar sign, a space or a tab after the letters may stand before the delimiter too
+    // (qw$Revision$, qw (a b)): the opener's part decides.
+    uint64_t before = 0;
 #if defined(__SSE2__)
     __m128i v[4];
     for (int i = 0; i < 4; ++i) {
       v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * i));
       word |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(wordBytes(v[i])))) << (16 * i);
+      const __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v[i], _mm_set1_epi8('$')),
+                                     _mm_or_si128(_mm_cmpeq_epi8(v[i], _mm_set1_epi8(' ')),
+                                                  _mm_cmpeq_epi8(v[i], _mm_set1_epi8('\t'))));
+      before |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(m))) << (16 * i);
     }
     const auto& bytes = v;
 #else
-    for (int i = 0; i < 64; ++i)
+    for (int i = 0; i < 64; ++i) {
       word |= static_cast<uint64_t>(classOf(base[i]) == kWord) << i;
+      before |= static_cast<uint64_t>(base[i] == '$' || base[i] == ' ' || base[i] == '\t') << i;
+    }
     const unsigned char* const bytes = base;
 #endif
     const uint64_t starts = word & ~(word << 1);
     const uint64_t top = uint64_t{1} << 63;
-    const uint64_t delimiter = ~word & ~low;
+    const uint64_t delimiter = (~word & ~low) | before;
     uint64_t stops = 0;
     if (oneLetter_.count != 0)
       stops |= bitsOf(oneLetter_, bytes) & ((delimiter >> 1) | top);
