@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "config/languages.h"
+#include "engine/detect/exact_lines.h"
 #include "engine/detect/hash.h"
 #include "engine/normalize/byte_classes.h"
 
@@ -429,6 +430,7 @@ void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const c
   // over the text with placeholders, so the pair still tells apart files of different shapes.
   const bool separate = !cfg.compressWhiteSpace;
   if (length != 0 || separate) {
+    sink_.exactLine(lineNo, exactLineHash(text, length));
     exactCrc_ = crc32cContinue(exactCrc_, text, static_cast<size_t>(length));
     if (separate)
       exactCrc_ = crc32cContinue(exactCrc_, " \n", 2);
