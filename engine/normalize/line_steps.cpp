@@ -28,6 +28,22 @@ bool isWordByte(unsigned char b) {
 bool isWhiteByte(unsigned char b) {
   return classOf(b) == kWhite;
 }
+// The end of the run of word bytes from text[i]: sixteen bytes at a time while they are there to
+// read, as most names are shorter than that and a byte-wise loop mispredicts its exit once a name.
+long wordEnd(const char* text, long n, long i) {
+#if defined(__SSE2__)
+  while (n - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const auto other = static_cast<unsigned>(~maskOf(wordBytes(v))) & 0xFFFFu;
+    if (other != 0)
+      return i + __builtin_ctz(other);
+    i += 16;
+  }
+#endif
+  while (i < n && isWordByte(static_cast<unsigned char>(text[i])))
+    ++i;
+  return i;
+}
 bool isDigit(unsigned char b) {
   return b >= '0' && b <= '9';
 }
@@ -401,10 +417,8 @@ void LineSteps::placeholders(const char* text, int32_t length) {
       continue;
     }
     long e = i;
-    if (!dotNumber) {
-      while (e < n && isWordByte(static_cast<unsigned char>(text[e])))
-        ++e;
-    }
+    if (!dotNumber)
+      e = wordEnd(text, n, i);
     if (dotNumber || isDigit(b)) {
       if (!literals_) {
         std::memcpy(o, text + i, static_cast<size_t>(e - i));
