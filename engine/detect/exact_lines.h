@@ -3,6 +3,7 @@
 // in their own text, without reading the file again.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -32,6 +33,22 @@ class ExactLines {
     lastLineNo_ = lineNo;
   }
 
+  // Takes the file's next window: its number among the file's windows, and the counted line it
+  // starts at. The two part where a marked region breaks the run of lines (no window spans the
+  // break), and a place names its first line by the window's number.
+  void window(size_t number, int32_t line) {
+    if (static_cast<int64_t>(line) - static_cast<int64_t>(number) != shift_) {
+      shift_ = static_cast<int64_t>(line) - static_cast<int64_t>(number);
+      runs_.emplace_back(static_cast<int32_t>(number), line);
+    }
+  }
+  // The counted line that window `number` starts at.
+  int32_t lineOfWindow(int32_t number) const {
+    const auto run = std::upper_bound(runs_.begin(), runs_.end(), number,
+                                      [](int32_t v, const auto& r) { return v < r.first; });
+    return run == runs_.begin() ? number : (run - 1)->second + (number - (run - 1)->first);
+  }
+
   size_t size() const { return hashes_.size(); }
   bool empty() const { return hashes_.empty(); }
   uint32_t hash(size_t i) const { return hashes_[i]; }
@@ -58,6 +75,7 @@ class ExactLines {
     hashes_.shrink_to_fit();
     steps_.shrink_to_fit();
     far_.shrink_to_fit();
+    runs_.shrink_to_fit();
   }
 
  private:
@@ -70,4 +88,8 @@ class ExactLines {
   // (counted line, line number), by counted line.
   std::vector<std::pair<int32_t, int32_t>> far_;
   int32_t lastLineNo_ = 0;
+  // (window number, counted line) of each window that starts further on than the window before
+  // it plus one line, by window number; and that distance.
+  std::vector<std::pair<int32_t, int32_t>> runs_;
+  int64_t shift_ = 0;
 };

@@ -19,11 +19,12 @@ struct ExactLine {
 };
 
 // The exact lines of place p, out of its file's: from its first counted line, each line that
-// begins on or before the place's last source line.
+// begins on or before the place's last source line. The place names its first window, which is
+// not its first counted line's ordinal once a marked region broke the run of lines before it.
 void placeLines(const FileStr& p, const ExactLines& file, std::vector<ExactLine>& lines) {
   lines.clear();
   const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
-  size_t i = static_cast<size_t>(std::max(p.lineIndex, 0));
+  size_t i = static_cast<size_t>(std::max(file.lineOfWindow(p.lineIndex), 0));
   int32_t lineNo = p.lineNo;
   while (i < file.size() && lineNo <= last) {
     lines.push_back({file.hash(i), lineNo});
