@@ -1,5 +1,7 @@
 #include "engine/detect/identical_files.h"
 
+#include <utility>
+
 #include "engine/detect/grouping.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_state.h"
@@ -15,6 +17,12 @@ void finishFile(SearchState& s, RingBuffer& b) {
     s.copiedFiles.push_back({s.fileList[i].path, b.lastLineNo, b.countedLines, e});
     s.fileList.pop_back();
     return;
+  }
+  if (!b.exactLines.empty()) {
+    if (s.exactLines.size() <= static_cast<size_t>(i))
+      s.exactLines.resize(static_cast<size_t>(i) + 1);
+    b.exactLines.shrink();
+    s.exactLines[static_cast<size_t>(i)] = std::move(b.exactLines);
   }
   FileDetails& details = s.fileList[i];
   details.fileHash = b.fileCrc;

@@ -7,7 +7,7 @@
 struct SearchState;
 
 // When `settings` reads names or literals as placeholders, marks each group of `state` whose
-// places differ in their exact normalized text as renamed, with its differing lines. The files
-// that hold places are normalized once more, each once and in file order, without the
-// placeholders; the search keeps no exact text of its own. The same for every number of threads.
+// places differ in their exact normalized text as renamed, with its differing lines. The exact
+// text is what the walk kept of each counted line (state.exactLines), which this gives back; no
+// file is read again. The same for every number of threads.
 void markRenamedGroups(const Settings& settings, SearchState& state);

@@ -1,5 +1,6 @@
 // Renamed copies through whole searches: the kind and the differing lines of a group, the barrier
-// a marked region makes, and renamed mode against exact mode on random trees.
+// a marked region makes, renamed mode against exact mode on random trees, and the differing lines
+// against the files' own text read again.
 #include "engine/detect/renamed_groups.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,17 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "engine/collect/language.h"
+
 #include "engine/detect/dup_info.h"
+#include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_driver.h"
 #include "engine/detect/search_state.h"
+#include "engine/normalize/lexer.h"
+#include "engine/normalize/source_stream.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -206,6 +213,130 @@ TEST(RenamedGroups, RenamedModeFindsEveryExactGroup) {
     EXPECT_EQ(a.text.substr(a.text.find("\"groups\":[")),
               b.text.substr(b.text.find("\"groups\":[")));
   }
+}
+
+// What the walk keeps of each line must tell the same lines apart as the files' own text read
+// again: the reference here normalizes each file once more without placeholders and compares the
+// places' counted lines one by one. The trees hold what moves line numbers between counted lines:
+// long comments (more than 255 lines), lines continued over several source lines, imports left
+// out and marked regions.
+class ExactText : public BasicRingBuffer {
+ public:
+  using BasicRingBuffer::BasicRingBuffer;
+  void addLine(int32_t lineNo, int64_t, int32_t length, const char* text) override {
+    if (length == 0 && cfg.compressWhiteSpace)
+      return;
+    lines.push_back({std::string(text, static_cast<size_t>(length)), lineNo});
+  }
+  std::vector<std::pair<std::string, int32_t>> lines;
+};
+
+std::vector<std::vector<int32_t>> referenceDiffering(const Settings& settings, const SearchState& s,
+                                                     const DupInfo& g) {
+  Settings exact = settings;
+  exact.ignoreIdentifiers = 0;
+  exact.ignoreLiterals = 0;
+  std::vector<std::vector<std::pair<std::string, int32_t>>> lines;
+  for (const FileStr& p : g.places) {
+    const std::string& path = s.fileList[p.fileIndex].path;
+    ExactText sink(exact);
+    SourceStream stream;
+    EXPECT_TRUE(stream.open(path));
+    EXPECT_EQ(normalizeFile(exact, readingLanguage(exact, path), sink, stream), 0);
+    // A place names its first window, not its first counted line: a marked region before it
+    // leaves windows out. No two counted lines of these trees begin on one source line.
+    size_t i = 0;
+    while (i < sink.lines.size() && sink.lines[i].second < p.lineNo)
+      ++i;
+    std::vector<std::pair<std::string, int32_t>> own;
+    for (; i < sink.lines.size() && sink.lines[i].second < p.lineNo + p.lineSpan; ++i)
+      own.push_back(sink.lines[i]);
+    lines.push_back(std::move(own));
+  }
+  size_t first = 0;
+  for (size_t i = 1; i < g.places.size(); ++i) {
+    if (g.places[i] < g.places[first])
+      first = i;
+  }
+  std::vector<std::vector<int32_t>> differing(g.places.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t k = 0; i != first && k < std::min(lines[i].size(), lines[first].size()); ++k) {
+      if (lines[i][k].first != lines[first][k].first) {
+        differing[i].push_back(lines[i][k].second);
+        differing[first].push_back(lines[first][k].second);
+      }
+    }
+  }
+  for (std::vector<int32_t>& d : differing) {
+    std::sort(d.begin(), d.end());
+    d.erase(std::unique(d.begin(), d.end()), d.end());
+  }
+  return differing;
+}
+
+TEST(RenamedGroups, DifferingLinesAsTheFilesOwnTextTells) {
+  const char* shapes[] = {"x = {0} + {1};",
+                          "if ({0} > {1}) {",
+                          "}",
+                          "#include <{0}.h>",
+                          "call({0},\n     {1});",
+                          "y = '{1}';",
+                          "/* {0}\n{L}*/",
+                          "// fragmatch:off\n{0}();\n// fragmatch:on"};
+  const char* names[] = {"a", "b", "total", "sum"};
+  int renamed = 0;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto fill = [&](std::string shape) {
+      const std::string words[] = {names[random() % 4], std::to_string(random() % 3),
+                                   std::string(static_cast<size_t>(random() % 2 ? 300 : 3), '\n')};
+      for (const auto& [hole, word] : {std::pair<std::string, const std::string&>{"{0}", words[0]},
+                                       {"{1}", words[1]},
+                                       {"{L}", words[2]}}) {
+        for (size_t at = shape.find(hole); at != std::string::npos; at = shape.find(hole))
+          shape.replace(at, hole.size(), word);
+      }
+      return shape + "\n";
+    };
+    std::vector<const char*> block;
+    for (int i = 0; i < 14; ++i)
+      block.push_back(shapes[random() % 8]);
+    // The block word for word in half the files, with other words in the rest, each a few lines
+    // further down.
+    std::string copied;
+    for (const char* shape : block)
+      copied += fill(shape);
+    testing_support::TempDir dir;
+    for (int f = 0; f < 4; ++f) {
+      std::string text =
+          std::string(static_cast<size_t>(f), '\n') + "int f" + std::to_string(f) + ";\n";
+      if (f % 2 == 0) {
+        text += copied;
+      } else {
+        for (const char* shape : block)
+          text += fill(shape);
+      }
+      dir.write("f" + std::to_string(f) + ".c", text);
+    }
+    Settings settings = settingsFor(dir.path(), true);
+    settings.ignoreImports = 1;
+    Collect out;
+    Search search(settings, out);
+    ASSERT_TRUE(search.run().isOk());
+    const SearchState& s = search.state();
+    for (const DupInfo* g : s.groupOrder) {
+      const std::vector<std::vector<int32_t>> expected = referenceDiffering(settings, s, *g);
+      const bool differs = std::any_of(expected.begin(), expected.end(),
+                                       [](const std::vector<int32_t>& d) { return !d.empty(); });
+      EXPECT_EQ(g->kind, differs ? kGroupRenamed : kGroupExact);
+      if (differs) {
+        ++renamed;
+        EXPECT_EQ(g->differingLines, expected);
+      }
+    }
+  }
+  EXPECT_GT(renamed, 0);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ void RingBuffer::addLine(int32_t lineNo, int64_t filePos, int32_t length, const 
     w.filePos = lineFilePos[f];
     w.lineNo = lineNumber[f];
     w.lineSpan = lineNumber[s] - lineNumber[f] + 1;
+    if (!exactLines.empty())
+      exactLines.window(windows.size(), w.lineIndex);
     windows.push_back(w);
   }
   ++countedLines;

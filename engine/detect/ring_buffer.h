@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "engine/detect/exact_lines.h"
 #include "engine/detect/file_str.h"
 #include "engine/detect/hash.h"
 
@@ -31,6 +32,12 @@ class BasicRingBuffer {
   // After the last line: a hash of the file's counted lines as they were before names or literals
   // became placeholders, so that only files equal in their own text are copies.
   virtual void exactContent(uint32_t crc) { (void)crc; }
+  // Just before a counted line whose names or literals become placeholders: a hash of the line's
+  // own text, and the source line it began on.
+  virtual void exactLine(int32_t lineNo, uint32_t hash) {
+    (void)lineNo;
+    (void)hash;
+  }
 
  protected:
   const NormalizeOptions& cfg;
@@ -49,6 +56,7 @@ class RingBuffer : public BasicRingBuffer {
   // The first of the file's hashes becomes the exact text's; the second stays that of the text
   // as counted.
   void exactContent(uint32_t crc) override { fileCrc = crc; }
+  void exactLine(int32_t lineNo, uint32_t hash) override { exactLines.add(hash, lineNo); }
   // Gives the file and its windows their index, once known: a file read ahead is normalized
   // before the copy check of the files before it has settled its place in the file list.
   void setFileIndex(int32_t index);
@@ -66,6 +74,8 @@ class RingBuffer : public BasicRingBuffer {
   int32_t lineNumber[kSlots] = {};
   // One entry per complete window, in file order.
   std::vector<FileStr> windows;
+  // With placeholders, each counted line's own text, so that renamed places can be told apart.
+  ExactLines exactLines;
   // Lines counted so far; the next counted line gets this ordinal.
   int32_t countedLines = 0;
   // Line number of the most recent line, counted or not.

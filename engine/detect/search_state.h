@@ -16,6 +16,7 @@
 
 #include "config/settings.h"
 #include "engine/detect/dup_info.h"
+#include "engine/detect/exact_lines.h"
 #include "engine/detect/file_str.h"
 #include "engine/detect/window_index.h"
 #include "engine/report/report_format.h"
@@ -160,6 +161,9 @@ struct SearchState {
   std::unordered_map<uint64_t, int32_t> fileCrcMap;
   // Every window of the files compared, by key and by file (file id = file index).
   WindowIndex windowIndex;
+  // By file index, with names or literals read as placeholders: the files' counted lines as they
+  // came, until the renamed groups are marked.
+  std::vector<ExactLines> exactLines;
   // While a search matches on several threads, the matcher that takes each accepted file; else
   // null, and files are matched as they are accepted.
   WindowMatcher* matcher = nullptr;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "config/languages.h"
+#include "engine/detect/exact_lines.h"
 #include "engine/detect/hash.h"
 #include "engine/normalize/byte_classes.h"
 
@@ -26,6 +27,22 @@ bool isWordByte(unsigned char b) {
 }
 bool isWhiteByte(unsigned char b) {
   return classOf(b) == kWhite;
+}
+// The end of the run of word bytes from text[i]: sixteen bytes at a time while they are there to
+// read, as most names are shorter than that and a byte-wise loop mispredicts its exit once a name.
+long wordEnd(const char* text, long n, long i) {
+#if defined(__SSE2__)
+  while (n - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const auto other = static_cast<unsigned>(~maskOf(wordBytes(v))) & 0xFFFFu;
+    if (other != 0)
+      return i + __builtin_ctz(other);
+    i += 16;
+  }
+#endif
+  while (i < n && isWordByte(static_cast<unsigned char>(text[i])))
+    ++i;
+  return i;
 }
 bool isDigit(unsigned char b) {
   return b >= '0' && b <= '9';
@@ -49,16 +66,26 @@ struct ImportForm {
 // A row's words, read once from its lists.
 struct RowWords {
   bool hasKeywords = false;
-  // Keywords by first byte, as the line holds them (upper case for a folding row).
-  std::array<std::vector<std::string>, 256> keywords;
+  // Keywords as the line holds them (upper case for a folding row), by a hash of their length and
+  // first and last bytes: most names fall in an empty bucket and compare no byte.
+  static constexpr size_t kBuckets = 1024;
+  static size_t bucketOf(const char* s, size_t n) {
+    return (n * 257 + static_cast<unsigned char>(s[0]) * 31 +
+            static_cast<unsigned char>(s[n - 1])) %
+           kBuckets;
+  }
+  // The keywords, bucket by bucket; bucket b holds keywords[starts[b]] to keywords[starts[b + 1]].
+  std::vector<std::string> keywords;
+  std::vector<uint16_t> starts;
   std::vector<ImportForm> imports;
   bool fold = false;
   // The single bytes that open a string of the row's forms.
   std::array<bool, 256> quotes{};
 
   bool isKeyword(const char* s, size_t n) const {
-    for (const std::string& k : keywords[static_cast<unsigned char>(s[0])]) {
-      if (k.size() == n && std::memcmp(k.data(), s, n) == 0)
+    const size_t b = bucketOf(s, n);
+    for (size_t k = starts[b]; k < starts[b + 1]; ++k) {
+      if (keywords[k].size() == n && std::memcmp(keywords[k].data(), s, n) == 0)
         return true;
     }
     return false;
@@ -72,6 +99,7 @@ RowWords wordsOf(const LanguageRow& row) {
   w.fold = row.foldCase;
   if (row.keywords != nullptr) {
     w.hasKeywords = true;
+    std::array<std::vector<std::string>, RowWords::kBuckets> buckets;
     std::string_view list(row.keywords);
     while (!list.empty()) {
       const size_t space = list.find(' ');
@@ -83,7 +111,13 @@ RowWords wordsOf(const LanguageRow& row) {
         std::transform(word.begin(), word.end(), word.begin(), [](char c) {
           return static_cast<char>(upper(static_cast<unsigned char>(c)));
         });
-      w.keywords[static_cast<unsigned char>(word[0])].push_back(std::move(word));
+      buckets[RowWords::bucketOf(word.data(), word.size())].push_back(std::move(word));
+    }
+    w.starts.push_back(0);
+    for (std::vector<std::string>& bucket : buckets) {
+      for (std::string& word : bucket)
+        w.keywords.push_back(std::move(word));
+      w.starts.push_back(static_cast<uint16_t>(w.keywords.size()));
     }
   }
   if (row.imports != nullptr) {
@@ -258,7 +292,14 @@ LineSteps::LineSteps(const NormalizeOptions& settings, const LanguageRow* row,
       imports_(settings.ignoreImports != 0),
       names_(settings.ignoreIdentifiers != 0),
       literals_(settings.ignoreLiterals != 0),
-      keptStrings_(settings.ignoreStrings == 0) {}
+      keptStrings_(settings.ignoreStrings == 0) {
+  // A byte that starts no name, number, character literal or kept string is copied as it is.
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b);
+    plain_[c] = !isWordByte(c) && !(keptStrings_ && words_->quotes[c]) &&
+                !(literals_ && c == '\'') && c != '.';
+  }
+}
 
 bool LineSteps::inRegion(int32_t lineNo) {
   while (nextRegion_ < off_.size() && off_[nextRegion_].last < lineNo)
@@ -332,6 +373,12 @@ void LineSteps::placeholders(const char* text, int32_t length) {
   const bool names = names_ && words_->hasKeywords;
   long i = 0;
   while (i < n) {
+    if (plain_[static_cast<unsigned char>(text[i])]) {
+      do {
+        *o++ = text[i++];
+      } while (i < n && plain_[static_cast<unsigned char>(text[i])]);
+      continue;
+    }
     const auto b = static_cast<unsigned char>(text[i]);
     if (keptStrings_ && words_->quotes[b]) {
       // A string kept whole stays as it is, up to its closing quote on this line.
@@ -370,10 +417,8 @@ void LineSteps::placeholders(const char* text, int32_t length) {
       continue;
     }
     long e = i;
-    if (!dotNumber) {
-      while (e < n && isWordByte(static_cast<unsigned char>(text[e])))
-        ++e;
-    }
+    if (!dotNumber)
+      e = wordEnd(text, n, i);
     if (dotNumber || isDigit(b)) {
       if (!literals_) {
         std::memcpy(o, text + i, static_cast<size_t>(e - i));
@@ -429,6 +474,7 @@ void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const c
   // over the text with placeholders, so the pair still tells apart files of different shapes.
   const bool separate = !cfg.compressWhiteSpace;
   if (length != 0 || separate) {
+    sink_.exactLine(lineNo, exactLineHash(text, length));
     exactCrc_ = crc32cContinue(exactCrc_, text, static_cast<size_t>(length));
     if (separate)
       exactCrc_ = crc32cContinue(exactCrc_, " \n", 2);

@@ -69,6 +69,8 @@ class LineSteps : public BasicRingBuffer {
   const bool names_;
   const bool literals_;
   const bool keptStrings_;
+  // The bytes the placeholder step copies without a look at their neighbours.
+  std::array<bool, 256> plain_{};
   // An import statement that goes on in the next lines: brackets it left open, or the byte that
   // ends it (0: none).
   int importDepth_ = 0;
