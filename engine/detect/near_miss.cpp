@@ -56,10 +56,27 @@ const FileStr& placeAt(const Part& part, size_t i) {
   return part.group->places[part.order[i]];
 }
 
+// Whether the file's run of windows breaks between window `from` and window `to`, as it does at a
+// marked region: within one run each window starts inside the one before it. Window numbers stand
+// for counted lines only within a run, so no gap is measured across a break, and no group joins
+// over a region the code marks as accepted.
+bool breaksBetween(const WindowIndex& index, int32_t file, int32_t from, int32_t to) {
+  FileStr w, next, first;
+  index.window(file, from, w, first);
+  for (int32_t k = from + 1; k <= to; ++k) {
+    index.window(file, k, next, first);
+    if (static_cast<int64_t>(next.lineNo) > static_cast<int64_t>(w.lineNo) + w.lineSpan - 1)
+      return true;
+    w = next;
+  }
+  return false;
+}
+
 // Every place of `a` continues into the place of `b` it pairs with, within maxGap counted lines.
 // `head` is the first part of a's chain (a itself when a joined nothing), whose places the joined
 // group's places start at.
-bool continuesInto(const Part& head, const Part& a, const Part& b, int32_t maxGap) {
+bool continuesInto(const WindowIndex& index, int32_t matchLines, const Part& head, const Part& a,
+                   const Part& b, int32_t maxGap) {
   if (a.order.size() != b.order.size())
     return false;
   for (size_t i = 0; i < a.order.size(); ++i) {
@@ -69,6 +86,10 @@ bool continuesInto(const Part& head, const Part& a, const Part& b, int32_t maxGa
       return false;
     const int64_t gap = static_cast<int64_t>(pb.lineIndex) - a.lastIndex[i] - 1;
     if (gap < 0 || gap > maxGap)
+      return false;
+    // One-line windows never overlap, and no line is lost at a break to shift the count.
+    if (matchLines > 1 &&
+        breaksBetween(index, pa.fileIndex, a.lastIndex[i] - (matchLines - 1), pb.lineIndex))
       return false;
     // The joined place must not reach into the next one: places of a group do not overlap.
     if (i + 1 < head.order.size()) {
@@ -139,7 +160,8 @@ int64_t joinNearMisses(GroupMap& groups, const WindowIndex& index, int32_t match
         continue;
       Part& b = parts[static_cast<size_t>(it->second)];
       // A part's predecessor starts before it, so it was scanned already and a.head is final.
-      if (b.prev >= 0 || !continuesInto(parts[static_cast<size_t>(a.head)], a, b, maxGap))
+      if (b.prev >= 0 ||
+          !continuesInto(index, matchLines, parts[static_cast<size_t>(a.head)], a, b, maxGap))
         continue;
       a.next = it->second;
       b.prev = static_cast<int>(i);

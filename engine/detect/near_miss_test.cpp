@@ -188,6 +188,27 @@ TEST(NearMiss, AWideGapOrAPlaceThatStopsKeepsTheMatchesApart) {
   }
 }
 
+// Matches on either side of a marked region stay apart: the region is code its owners accepted,
+// and since no window spans it, the windows on either side do not count the lines between.
+TEST(NearMiss, AMarkedRegionBetweenTheMatchesKeepsThemApart) {
+  testing_support::TempDir dir;
+  auto file = [](std::vector<std::string> between) {
+    std::vector<std::string> l = lines("v", 1, 12);
+    l.insert(l.end(), between.begin(), between.end());
+    const std::vector<std::string> second = lines("w", 1, 12);
+    l.insert(l.end(), second.begin(), second.end());
+    return text(l);
+  };
+  dir.write("a.c", file(lines("a", 1, 2)));
+  std::vector<std::string> b = lines("b", 1, 9);
+  b.insert(b.end(), {"// fragmatch:off", "int accepted = 1;", "// fragmatch:on"});
+  dir.write("b.c", file(b));
+  const Json doc = searchJson(settingsFor(dir.path(), 3));
+  ASSERT_EQ(doc["groups"].size(), 2u);
+  for (const Json& g : doc["groups"])
+    EXPECT_EQ(g["kind"], "exact");
+}
+
 // A chain of three matches joins into one group, and the report is the same for every --jobs.
 TEST(NearMiss, ChainsJoinAndTheReportIsTheSameForEveryJobCount) {
   testing_support::TempDir dir;
