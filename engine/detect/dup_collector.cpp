@@ -28,18 +28,19 @@ void DupCollector::pairWindow(const FileStr& w, const FileStr& m) {
     openFragment(w, m);
 }
 
-void recordFragment(GroupMap& groups, const Fragment& fragment, int32_t matchLines) {
-  const FileStr& here = fragment.here;
-  auto [it, inserted] = groups.try_emplace(here.fullKey());
-  DupInfo& group = it->second;
-  if (inserted) {
-    group.key = here.key;
-    group.key2 = here.key2;
-    group.longest = here;
+void foldFragment(DupInfo& group, const Fragment& fragment, int32_t matchLines) {
+  if (group.fragments == 0) {
+    group.key = fragment.here.key;
+    group.key2 = fragment.here.key2;
+    group.longest = fragment.here;
   }
-  group.addPlace(here, matchLines);
+  group.addPlace(fragment.here, matchLines);
   group.addPlace(fragment.there, matchLines);
   ++group.fragments;
+}
+
+void recordFragment(GroupMap& groups, const Fragment& fragment, int32_t matchLines) {
+  foldFragment(groups[fragment.here.fullKey()], fragment, matchLines);
 }
 
 void DupCollector::flushFragment() {

@@ -22,6 +22,8 @@ struct Fragment {
   FileStr there;
 };
 
+// Adds a fragment's two places to its group; the group's first fragment gives it its key.
+void foldFragment(DupInfo& group, const Fragment& fragment, int32_t matchLines);
 // Records a fragment in the group of its first key.
 void recordFragment(GroupMap& groups, const Fragment& fragment, int32_t matchLines);
 

@@ -181,24 +181,28 @@ CrcPair multiply(CrcPair a, CrcPair b) {
   return multiplyPortable(a, b);
 }
 
-CrcPair power(uint64_t bytes) {
+namespace {
+
+// A power of x from one of the generators' tables (`up` or `down`), built in steps of the largest
+// power they hold.
+CrcPair tabledPower(uint64_t bytes, Powers Generator::*table) {
+  const auto at = [table](uint64_t k) { return CrcPair{(kGen.*table)[k], (kGen2.*table)[k]}; };
   if (bytes < kPowers)
-    return {kGen.up[bytes], kGen2.up[bytes]};
+    return at(bytes);
   CrcPair r{kOne, kOne};
-  const CrcPair step{kGen.up[kPowers - 1], kGen2.up[kPowers - 1]};
   for (; bytes >= kPowers; bytes -= kPowers - 1)
-    r = multiply(r, step);
-  return multiply(r, {kGen.up[bytes], kGen2.up[bytes]});
+    r = multiply(r, at(kPowers - 1));
+  return multiply(r, at(bytes));
+}
+
+}  // namespace
+
+CrcPair power(uint64_t bytes) {
+  return tabledPower(bytes, &Generator::up);
 }
 
 CrcPair inversePower(uint64_t bytes) {
-  if (bytes < kPowers)
-    return {kGen.down[bytes], kGen2.down[bytes]};
-  CrcPair r{kOne, kOne};
-  const CrcPair step{kGen.down[kPowers - 1], kGen2.down[kPowers - 1]};
-  for (; bytes >= kPowers; bytes -= kPowers - 1)
-    r = multiply(r, step);
-  return multiply(r, {kGen.down[bytes], kGen2.down[bytes]});
+  return tabledPower(bytes, &Generator::down);
 }
 
 CrcPair finish(CrcPair raw, CrcPair powerOfLength) {

@@ -3,46 +3,10 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/detect/grouping.h"
 #include "engine/detect/window_index.h"
 
 namespace {
-
-// Takes the fragments of one file's pairs one by one, as a search's collector makes them: the
-// collector flushes each into a group map of its own, from which it is taken at once, so the
-// rules of fragments stay in one place.
-class FragmentTaker {
- public:
-  FragmentTaker(int32_t matchLines, std::vector<LiveFragment>& out)
-      : collector_(matchLines, scratch_), out_(out) {}
-
-  bool continuePair(const FileStr& here, const FileStr& there) {
-    return collector_.continuePair(here, there);
-  }
-  void openFragment(const FileStr& here, const FileStr& there) {
-    collector_.openFragment(here, there);
-    take();
-  }
-  void finish() {
-    collector_.flushFragment();
-    take();
-  }
-
- private:
-  void take() {
-    if (collector_.fragments == taken_)
-      return;
-    taken_ = collector_.fragments;
-    // A fragment's two places never overlap (such pairs are passed over), so both are there.
-    const std::vector<FileStr>& places = scratch_.begin()->second.places;
-    out_.push_back({places.front(), places.back()});
-    scratch_.clear();
-  }
-
-  GroupMap scratch_;
-  DupCollector collector_;
-  std::vector<LiveFragment>& out_;
-  int32_t taken_ = 0;
-};
 
 void insertSorted(std::vector<int32_t>& ids, int32_t id) {
   const auto at = std::lower_bound(ids.begin(), ids.end(), id);
@@ -116,37 +80,11 @@ std::vector<int32_t> LiveGroups::pairingInto(int32_t id) const {
   return files;
 }
 
-std::vector<LiveFragment> LiveGroups::fragmentsOf(int32_t id) const {
-  // The pass of a search's matching over one file (groupFile), its fragments taken one by one.
+std::vector<Fragment> LiveGroups::fragmentsOf(int32_t id) const {
+  // The pass of a search's matching over one file, its fragments kept in order.
   std::vector<Fragment> out;
-  const WindowIndex& index = index_.windows();
-  const int32_t count = index.windowCount(id);
-  FragmentTaker taker(matchLines_, out);
-  FileStr here, there;
-  for (int32_t i = 0; i < count; ++i) {
-    if (index.window(id, i, here, there))
-      continue;
-    if (taker.continuePair(here, there))
-      continue;
-    const uint64_t key = index.keyOf(id, i);
-    here.key = there.key = static_cast<uint32_t>(key >> 32);
-    here.key2 = there.key2 = static_cast<uint32_t>(key);
-    taker.openFragment(here, there);
-  }
-  taker.finish();
+  pairFile(index_.windows(), id, matchLines_, out, nullptr);
   return out;
-}
-
-void LiveGroups::fold(DupInfo& group, const Fragment& f) const {
-  // What a search's collector does when it flushes a fragment into its group.
-  if (group.fragments == 0) {
-    group.key = f.here.key;
-    group.key2 = f.here.key2;
-    group.longest = f.here;
-  }
-  group.addPlace(f.here, matchLines_);
-  group.addPlace(f.there, matchLines_);
-  ++group.fragments;
 }
 
 void LiveGroups::rebuild(uint64_t key) {
@@ -159,7 +97,7 @@ void LiveGroups::rebuild(uint64_t key) {
   for (const int32_t file : files->second) {
     for (const Fragment& f : fragments_[static_cast<size_t>(file)]) {
       if (f.here.fullKey() == key)
-        fold(group, f);
+        foldFragment(group, f, matchLines_);
     }
   }
   groups_[key] = std::move(group);
@@ -205,7 +143,7 @@ void LiveGroups::regroup(std::vector<int32_t> changed) {
   }
   for (const auto& [key, f] : appended) {
     if (!refold.contains(key))
-      fold(groups_[key], *f);
+      foldFragment(groups_[key], *f, matchLines_);
   }
   for (const uint64_t key : refold)
     rebuild(key);
@@ -326,7 +264,7 @@ std::vector<DupInfo> LiveGroups::groupsWith(const FileContent& content, const Fi
   // The text's windows pair with the first places of their keys in the index, or with an earlier
   // window of the text itself; its fragments join the groups of the index.
   std::vector<Fragment> fragments;
-  FragmentTaker taker(matchLines_, fragments);
+  DupCollector collector(matchLines_, fragments);
   std::unordered_map<uint64_t, FileStr> ownFirst;
   for (FileStr here : content.windows) {
     here.fileIndex = id;
@@ -337,10 +275,9 @@ std::vector<DupInfo> LiveGroups::groupsWith(const FileContent& content, const Fi
         continue;
       there = it->second;
     }
-    if (!taker.continuePair(here, there))
-      taker.openFragment(here, there);
+    collector.pairWindow(here, there);
   }
-  taker.finish();
+  collector.flushFragment();
   GroupMap groups;
   for (const Fragment& f : fragments) {
     const auto [it, added] = groups.try_emplace(f.here.fullKey());
@@ -349,7 +286,7 @@ std::vector<DupInfo> LiveGroups::groupsWith(const FileContent& content, const Fi
       if (known != groups_.end())
         it->second = known->second;
     }
-    fold(it->second, f);
+    foldFragment(it->second, f, matchLines_);
   }
   for (auto& [key, group] : groups)
     out.push_back(std::move(group));

@@ -28,12 +28,6 @@ struct FileLines {
   int32_t countedLines = 0;
 };
 
-// One fragment: its place in the file that matched, and the earlier place it matched.
-struct LiveFragment {
-  FileStr here;
-  FileStr there;
-};
-
 class LiveGroups {
  public:
   explicit LiveGroups(int32_t matchLines) : matchLines_(matchLines), index_(matchLines) {}
@@ -61,8 +55,6 @@ class LiveGroups {
   int64_t comparedLines() const;
 
  private:
-  using Fragment = LiveFragment;
-
   // Groups the windows of file `id` as the index holds them now.
   std::vector<Fragment> fragmentsOf(int32_t id) const;
   // The files that pair a window into file `id`.
@@ -70,7 +62,6 @@ class LiveGroups {
   // Groups the files of `changed` again and folds the groups their keys name again.
   void regroup(std::vector<int32_t> changed);
   void regroupAll();
-  void fold(DupInfo& group, const Fragment& f) const;
   void rebuild(uint64_t key);
   DupInfo copyGroup(int32_t original) const;
   std::vector<int32_t> copiesOf(int32_t original) const;

@@ -13,13 +13,7 @@ int32_t LiveIndex::add(std::string path, std::string nameKey, FileContent conten
 }
 
 void LiveIndex::replace(int32_t id, FileContent content) {
-  settled_.clear();
-  const uint64_t oldKey = files_.contentKey(id);
-  if (compared_.contains(id)) {
-    windows_.removeFile(id);
-    compared_.erase(id);
-  }
-  asideWindows_.erase(id);
+  const uint64_t oldKey = dropWindows(id);
   files_.update(id, content.read, content.contentKey);
   if (content.read)
     asideWindows_[id] = std::move(content.windows);
@@ -27,13 +21,7 @@ void LiveIndex::replace(int32_t id, FileContent content) {
 }
 
 void LiveIndex::remove(int32_t id) {
-  settled_.clear();
-  const uint64_t oldKey = files_.contentKey(id);
-  if (compared_.contains(id)) {
-    windows_.removeFile(id);
-    compared_.erase(id);
-  }
-  asideWindows_.erase(id);
+  const uint64_t oldKey = dropWindows(id);
   const std::string nameKey = files_.nameKey(id);
   files_.remove(id);
   // The removed file's name key is gone from the table; settle by the keys it had.
@@ -45,6 +33,16 @@ void LiveIndex::remove(int32_t id) {
     }
   }
   settle(id, {oldKey});
+}
+
+uint64_t LiveIndex::dropWindows(int32_t id) {
+  settled_.clear();
+  if (compared_.contains(id)) {
+    windows_.removeFile(id);
+    compared_.erase(id);
+  }
+  asideWindows_.erase(id);
+  return files_.contentKey(id);
 }
 
 std::vector<FileStr> LiveIndex::takeWindows(int32_t id) {

@@ -52,6 +52,8 @@ class LiveIndex {
   // Brings the index in line with the roles of the files that share a name or content key with
   // file `changed` (before or after the change), from `changed` on.
   void settle(int32_t changed, const std::vector<uint64_t>& contentKeys);
+  // Forgets the windows file `id` has, compared or aside; returns its content key as it was.
+  uint64_t dropWindows(int32_t id);
   std::vector<FileStr> takeWindows(int32_t id);
 
   int32_t matchLines_;

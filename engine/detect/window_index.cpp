@@ -356,30 +356,35 @@ void WindowIndex::unlinkWindows(int32_t id) {
     elect(orphans);
 }
 
-void WindowIndex::elect(const std::unordered_map<uint32_t, uint64_t>& heads) {
-  // The windows of a key all link to its first one, so the first of them met in file order is
-  // the key's next place; one pass over the index serves every key the file was first at.
-  std::unordered_map<uint32_t, uint32_t> next;
-  for (size_t id = 0; id < files_.size(); ++id) {
-    const FileRange& f = files_[id];
+template <typename Visit>
+void WindowIndex::forEachLink(Visit&& visit) {
+  for (const FileRange& f : files_) {
     if (!f.live)
       continue;
     for (uint32_t n = f.first; n < f.first + f.count; ++n) {
       Record& r = rec(n);
-      if (r.link & kHead)
-        continue;
-      const auto old = heads.find(r.link);
-      if (old == heads.end())
-        continue;
-      const auto [it, isFirst] = next.emplace(r.link, n);
-      if (isFirst) {
-        findSlot(old->second).slot().value = n | kMulti;
-        r.link = kHead | hashBits(old->second);
-      } else {
-        r.link = it->second;
-      }
+      if (!(r.link & kHead))
+        visit(n, r);
     }
   }
+}
+
+void WindowIndex::elect(const std::unordered_map<uint32_t, uint64_t>& heads) {
+  // The windows of a key all link to its first one, so the first of them met in file order is
+  // the key's next place; one pass over the index serves every key the file was first at.
+  std::unordered_map<uint32_t, uint32_t> next;
+  forEachLink([&](uint32_t n, Record& r) {
+    const auto old = heads.find(r.link);
+    if (old == heads.end())
+      return;
+    const auto [it, isFirst] = next.emplace(r.link, n);
+    if (isFirst) {
+      findSlot(old->second).slot().value = n | kMulti;
+      r.link = kHead | hashBits(old->second);
+    } else {
+      r.link = it->second;
+    }
+  });
   for (const auto& [head, key] : heads) {
     if (!next.contains(head))
       eraseSlot(findSlot(key));
@@ -387,18 +392,11 @@ void WindowIndex::elect(const std::unordered_map<uint32_t, uint64_t>& heads) {
 }
 
 void WindowIndex::relink(const std::unordered_map<uint32_t, uint32_t>& moved) {
-  for (const FileRange& f : files_) {
-    if (!f.live)
-      continue;
-    for (uint32_t n = f.first; n < f.first + f.count; ++n) {
-      Record& r = rec(n);
-      if (r.link & kHead)
-        continue;
-      const auto it = moved.find(r.link);
-      if (it != moved.end())
-        r.link = it->second;
-    }
-  }
+  forEachLink([&](uint32_t, Record& r) {
+    const auto it = moved.find(r.link);
+    if (it != moved.end())
+      r.link = it->second;
+  });
 }
 
 bool WindowIndex::findFirst(uint64_t key, FileStr& first) const {

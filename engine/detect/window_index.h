@@ -146,6 +146,9 @@ class WindowIndex {
   void elect(const std::unordered_map<uint32_t, uint64_t>& heads);
   // Points every window that links to a key of `moved` at its value.
   void relink(const std::unordered_map<uint32_t, uint32_t>& moved);
+  // Calls visit(n, record) for each window of a live file that links to an earlier one.
+  template <typename Visit>
+  void forEachLink(Visit&& visit);
 
   std::unique_ptr<Segment[]> segments_{new Segment[size_t{1} << kSegmentBits]};
   size_t count_ = 0;
