@@ -353,39 +353,37 @@ bool saveHistory(const CBlowFish& cipher, const std::vector<std::string>& items)
                        static_cast<uint32_t>(text.size()));
 }
 
+namespace {
+
+// The fields a stored record shares with the settings, named once for both directions.
+template <typename To, typename From>
+void copySharedFields(To& to, const From& from) {
+  to.forcedLanguage = from.forcedLanguage;
+  to.filterLanguage = from.filterLanguage;
+  to.reportStyle = from.reportStyle;
+  to.matchLines = from.matchLines;
+  to.reportLines = from.reportLines;
+  to.recurse = from.recurse;
+  to.compressWhiteSpace = from.compressWhiteSpace;
+  to.listExcludedFiles = from.listExcludedFiles;
+  to.showSettings = from.showSettings;
+  to.showAllMatchPlaces = from.showAllMatchPlaces;
+  to.ignoreComments = from.ignoreComments;
+  to.excludeSameNameFiles = from.excludeSameNameFiles;
+  to.ignoreStrings = from.ignoreStrings;
+}
+
+}  // namespace
+
 StoredSettings StoredSettings::of(const Settings& s, const std::array<uint32_t, 4>& reserved) {
   StoredSettings r;
-  r.forcedLanguage = s.forcedLanguage;
-  r.filterLanguage = s.filterLanguage;
-  r.reportStyle = s.reportStyle;
-  r.matchLines = s.matchLines;
-  r.reportLines = s.reportLines;
-  r.recurse = s.recurse;
-  r.compressWhiteSpace = s.compressWhiteSpace;
-  r.listExcludedFiles = s.listExcludedFiles;
-  r.showSettings = s.showSettings;
-  r.showAllMatchPlaces = s.showAllMatchPlaces;
-  r.ignoreComments = s.ignoreComments;
-  r.excludeSameNameFiles = s.excludeSameNameFiles;
-  r.ignoreStrings = s.ignoreStrings;
+  copySharedFields(r, s);
   r.reserved = reserved;
   return r;
 }
 
 void StoredSettings::applyTo(Settings& s) const {
-  s.forcedLanguage = forcedLanguage;
-  s.filterLanguage = filterLanguage;
-  s.reportStyle = reportStyle;
-  s.matchLines = matchLines;
-  s.reportLines = reportLines;
-  s.recurse = recurse;
-  s.compressWhiteSpace = compressWhiteSpace;
-  s.listExcludedFiles = listExcludedFiles;
-  s.showSettings = showSettings;
-  s.showAllMatchPlaces = showAllMatchPlaces;
-  s.ignoreComments = ignoreComments;
-  s.excludeSameNameFiles = excludeSameNameFiles;
-  s.ignoreStrings = ignoreStrings;
+  copySharedFields(s, *this);
 }
 
 StoredSettings::Bytes StoredSettings::toBytes() const {
