@@ -1,26 +1,18 @@
 #include "engine/normalize/read_ahead.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-namespace stdfs = std::filesystem;
+#include "tests/test_support.h"
 
 namespace {
 
 class ReadAheadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = (stdfs::temp_directory_path() / "fmat_ahead_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    root = name + "/";
-    settings.matchLines = 2;
-  }
-  void TearDown() override { stdfs::remove_all(root); }
+  void SetUp() override { settings.matchLines = 2; }
 
   // A file of `lines` distinct lines, so that every file has its own windows.
   std::string makeFile(const std::string& name, int lines) {
@@ -48,7 +40,8 @@ class ReadAheadTest : public ::testing::Test {
     }
   }
 
-  std::string root;
+  testing_support::TempDir dir;
+  const std::string root = dir.path();
   Settings settings;
 };
 

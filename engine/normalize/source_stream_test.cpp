@@ -1,29 +1,19 @@
 #include "engine/normalize/source_stream.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "config/settings.h"
 #include "engine/normalize/lexer.h"
 #include "engine/normalize/read_ahead.h"
-
-namespace stdfs = std::filesystem;
+#include "tests/test_support.h"
 
 namespace {
 
 class FileReadingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string name = (stdfs::temp_directory_path() / "fmat_reading_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    root = name + "/";
-  }
-  void TearDown() override { stdfs::remove_all(root); }
-
   // A file of exactly `size` bytes of distinct C lines.
   std::string makeFile(const std::string& name, size_t size) {
     std::string text;
@@ -34,7 +24,8 @@ class FileReadingTest : public ::testing::Test {
     return root + name;
   }
 
-  std::string root;
+  testing_support::TempDir dir;
+  const std::string root = dir.path();
 };
 
 }  // namespace
