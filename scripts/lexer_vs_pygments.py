@@ -29,9 +29,9 @@ byte strings inside a #[...] attribute as part of it; its Lua lexer reads ([[ as
 Perl lexer knows m and s with a few delimiters only and neither tr nor y, takes the white space of
 qw (...) for its delimiter and the operator's name before => (a hash key) for an operator, reads
 the defined-or // as an empty pattern, knows only some pattern modifiers (none after qr), needs a
-=cut to end POD, reads a comment after sub NAME as code, and takes the ; after a here-document's
-opener into its lines; its Ruby lexer knows no %i[...]
-and reads x %= y as a percent literal; its CSS lexer knows no quoted string in a block nested in a
+=cut to end POD and runs a POD block with no text on to the next block's =cut, reads a comment
+after sub NAME as code, and takes the ; after a here-document's opener into its lines; its Ruby
+lexer knows no %i[...] and reads x %= y as a percent literal; its CSS lexer knows no quoted string in a block nested in a
 rule (GTK's key bindings).
 """
 import argparse
@@ -233,13 +233,14 @@ def mend_perl(lexer):
     """Perl: pygments knows m and s with a few delimiters only (m|...|, s,...,..., s*...*...* are
     code to it), and neither tr nor y; it takes qw (...)'s white space for the delimiter; it reads
     the defined-or // after a value as an empty pattern; and its POD needs a =cut (POD runs to the
-    end of the file without one). Rules for these go first in its root state."""
+    end of the file without one), and a POD block with no text before its =cut (=back, a blank
+    line, =cut) runs on to the next block's =cut. Rules for these go first in its root state."""
     if getattr(lexer.__class__, "_fmat_mended", False):
         return
     flags = re.M | re.S
     no_delimiter = r"\w\s=;)}\]>"
     rules = [
-        (r"^=[a-zA-Z0-9]+\s+(?:.*?\n=cut|.*)", Comment.Multiline, None),
+        (r"^=[a-zA-Z0-9]+(?=\s)(?:.*?\n=cut|.*)", Comment.Multiline, None),
         (r"(?<=[)}\]])(\s*)(//=?)", None, None),
         (r"(\$\w+)(\s*)(//=?)", None, None),
         (PERL_QUOTE_AT + r"(?:tr|y)\s*" + PERL_BRACKETS + r"\s*" + PERL_BRACKETS + r"[a-z]*",
