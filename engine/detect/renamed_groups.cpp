@@ -39,8 +39,7 @@ void placeLines(const FileStr& p, const ExactLines& file, std::vector<ExactLine>
 void markRenamedGroups(const Settings& settings, SearchState& state) {
   if (settings.ignoreIdentifiers == 0 && settings.ignoreLiterals == 0)
     return;
-  std::vector<ExactLines> exact = std::move(state.exactLines);
-  state.exactLines = {};
+  const std::vector<ExactLines>& exact = state.exactLines;
   static const ExactLines kNone;
   const auto fileOf = [&](int32_t fileIndex) -> const ExactLines& {
     return fileIndex >= 0 && static_cast<size_t>(fileIndex) < exact.size()
@@ -86,4 +85,42 @@ void markRenamedGroups(const Settings& settings, SearchState& state) {
     group->kind = kGroupRenamed;
     group->differingLines = std::move(differing);
   }
+  // The token floor still counts the places' tokens from the lines kept.
+  if (effectiveMinTokens(settings) > 0) {
+    for (ExactLines& file : state.exactLines)
+      file.dropHashes();
+  } else {
+    std::vector<ExactLines>().swap(state.exactLines);
+  }
+}
+
+std::vector<int64_t> keptTokenCounts(const SearchState& state,
+                                     const std::vector<const DupInfo*>& groups) {
+  std::vector<int64_t> counts(groups.size(), 0);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const DupInfo& group = *groups[g];
+    const FileStr& p = group.places.empty()
+                           ? group.longest
+                           : *std::min_element(group.places.begin(), group.places.end());
+    if (p.fileIndex < 0 || static_cast<size_t>(p.fileIndex) >= state.exactLines.size())
+      continue;
+    const ExactLines& file = state.exactLines[static_cast<size_t>(p.fileIndex)];
+    int64_t tokens = 0;
+    if (group.kind == kGroupCopy) {
+      for (size_t i = 0; i < file.size(); ++i)
+        tokens += file.tokens(i);
+    } else {
+      const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
+      size_t i = static_cast<size_t>(std::max(file.lineOfWindow(p.lineIndex), 0));
+      int32_t lineNo = p.lineNo;
+      while (i < file.size() && lineNo <= last) {
+        tokens += file.tokens(i);
+        if (i + 1 < file.size())
+          lineNo = file.nextLineNo(i, lineNo);
+        ++i;
+      }
+    }
+    counts[g] = tokens;
+  }
+  return counts;
 }

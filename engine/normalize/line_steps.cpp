@@ -63,6 +63,43 @@ struct ImportForm {
 
 }  // namespace
 
+int32_t countLineTokens(const char* text, long length) {
+  int32_t tokens = 0;
+  // Whether the byte before the next one read is a word byte.
+  unsigned inWord = 0;
+  long i = 0;
+#if defined(__SSE2__)
+  for (; length - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+    const __m128i word =
+        _mm_or_si128(_mm_or_si128(letter, inRange(v, '0', '9')),
+                     _mm_or_si128(inRange(v, 0x80, 0xFF), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    const __m128i blank =
+        _mm_or_si128(inRange(v, 0x09, 0x0D), _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    const auto w = static_cast<unsigned>(maskOf(word));
+    const auto other = ~(w | static_cast<unsigned>(maskOf(blank))) & 0xFFFFu;
+    const unsigned starts = w & ~(w << 1 | inWord);
+    tokens += __builtin_popcount(starts) + __builtin_popcount(other);
+    inWord = w >> 15;
+  }
+#endif
+  for (; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool word = static_cast<unsigned>((c | 0x20) - 'a') <= 25u ||
+                      static_cast<unsigned>(c - '0') <= 9u || c == '_' || c >= 0x80;
+    if (word) {
+      tokens += inWord == 0 ? 1 : 0;
+      inWord = 1;
+      continue;
+    }
+    inWord = 0;
+    if (c != ' ' && (c < 0x09 || c > 0x0D))
+      ++tokens;
+  }
+  return tokens;
+}
+
 // A row's words, read once from its lists.
 struct RowWords {
   bool hasKeywords = false;
@@ -472,14 +509,14 @@ void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const c
   }
   // The file's own text decides whether it is a copy of another. The sink keeps its second hash,
   // over the text with placeholders, so the pair still tells apart files of different shapes.
+  placeholders(text, length);
   const bool separate = !cfg.compressWhiteSpace;
   if (length != 0 || separate) {
-    sink_.exactLine(lineNo, exactLineHash(text, length));
+    sink_.exactLine(lineNo, exactLineHash(text, length), countLineTokens(out_.data(), outLength_));
     exactCrc_ = crc32cContinue(exactCrc_, text, static_cast<size_t>(length));
     if (separate)
       exactCrc_ = crc32cContinue(exactCrc_, " \n", 2);
   }
-  placeholders(text, length);
   sink_.addLine(lineNo, filePos, outLength_, out_.data());
 }
 

@@ -40,6 +40,10 @@ class MarkerSink : public BasicRingBuffer {
   std::vector<std::pair<int32_t, bool>> markers;
 };
 
+// The tokens of a normalized line: a run of letters, digits, '_' and bytes of 0x80 and above is
+// one token, and every other byte that is not blank is one of its own.
+int32_t countLineTokens(const char* text, long length);
+
 // Whether the settings ask for the import or placeholder steps.
 bool wantsLineSteps(const NormalizeOptions& settings);
 
