@@ -321,7 +321,7 @@ bool wantsLineSteps(const NormalizeOptions& settings) {
 }
 
 LineSteps::LineSteps(const NormalizeOptions& settings, const LanguageRow* row,
-                     BasicRingBuffer& sink, std::vector<LineRange> off)
+                     BasicRingBuffer& sink, std::vector<LineRange> off, Scan scan)
     : BasicRingBuffer(settings),
       sink_(sink),
       words_(rowWords(row)),
@@ -336,6 +336,15 @@ LineSteps::LineSteps(const NormalizeOptions& settings, const LanguageRow* row,
     plain_[c] = !isWordByte(c) && !(keptStrings_ && words_->quotes[c]) &&
                 !(literals_ && c == '\'') && c != '.';
   }
+#if defined(__SSE2__)
+  wide_ = scan == Scan::kBest;
+  for (int b = 0; b < 256 && keptStrings_; ++b) {
+    if (words_->quotes[static_cast<size_t>(b)] && b != '"' && b != '\'' && b != '`')
+      wide_ = false;
+  }
+#else
+  (void)scan;
+#endif
 }
 
 bool LineSteps::inRegion(int32_t lineNo) {
@@ -401,7 +410,49 @@ bool LineSteps::isImport(const char* text, int32_t length) {
   return false;
 }
 
+long LineSteps::charLiteralEnd(const char* text, long n, long i) {
+  // One byte, or an escape.
+  if (i + 2 < n && text[i + 1] != '\\' && text[i + 2] == '\'')
+    return i + 3;
+  for (long k = i + 2; i + 1 < n && text[i + 1] == '\\' && k < n && k <= i + 10; ++k) {
+    if (text[k] == '\'')
+      return k + 1;
+    if (isWhiteByte(static_cast<unsigned char>(text[k])))
+      break;
+  }
+  return -1;
+}
+
+long LineSteps::numberEnd(const char* text, long n, long i, long e, bool dot) const {
+  // The whole number: a fraction, an exponent's sign, separators and suffixes are its own.
+  const bool hex =
+      !dot && text[i] == '0' && e > i + 1 && upper(static_cast<unsigned char>(text[i + 1])) == 'X';
+  for (;;) {
+    if (e + 1 < n && (text[e] == '.' || text[e] == '\'') &&
+        isDigit(static_cast<unsigned char>(text[e + 1]))) {
+      ++e;
+    } else if (e + 1 < n && e > i && (text[e] == '+' || text[e] == '-') &&
+               isDigit(static_cast<unsigned char>(text[e + 1])) &&
+               (hex ? upper(static_cast<unsigned char>(text[e - 1])) == 'P'
+                    : upper(static_cast<unsigned char>(text[e - 1])) == 'E')) {
+      ++e;
+    } else {
+      break;
+    }
+    while (e < n && isWordByte(static_cast<unsigned char>(text[e])))
+      ++e;
+  }
+  return e;
+}
+
 void LineSteps::placeholders(const char* text, int32_t length) {
+  if (wide_)
+    placeholdersWide(text, length);
+  else
+    placeholdersBytewise(text, length);
+}
+
+void LineSteps::placeholdersBytewise(const char* text, int32_t length) {
   const long n = length;
   // The line never grows: a name, a number or a character literal becomes one byte.
   if (out_.size() < static_cast<size_t>(n))
@@ -427,62 +478,28 @@ void LineSteps::placeholders(const char* text, int32_t length) {
       continue;
     }
     if (literals_ && b == '\'') {
-      // A character literal the row does not drop as a string: one byte, or an escape.
-      long e = -1;
-      if (i + 2 < n && text[i + 1] != '\\' && text[i + 2] == '\'')
-        e = i + 3;
-      for (long k = i + 2; i + 1 < n && text[i + 1] == '\\' && k < n && k <= i + 10; ++k) {
-        if (text[k] == '\'') {
-          e = k + 1;
-          break;
-        }
-        if (isWhiteByte(static_cast<unsigned char>(text[k])))
-          break;
-      }
+      // A character literal the row does not drop as a string.
+      const long e = charLiteralEnd(text, n, i);
       if (e > 0) {
         *o++ = kLiteralPlaceholder;
         i = e;
         continue;
       }
     }
+    // A number may start at its dot; without the literal switch the dot is copied like any byte.
     const bool dotNumber =
-        b == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(text[i + 1])) &&
+        literals_ && b == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(text[i + 1])) &&
         (i == 0 || (!isWordByte(static_cast<unsigned char>(text[i - 1])) && text[i - 1] != '.'));
     if (!isWordByte(b) && !dotNumber) {
       *o++ = static_cast<char>(b);
       ++i;
       continue;
     }
-    long e = i;
-    if (!dotNumber)
-      e = wordEnd(text, n, i);
-    if (dotNumber || isDigit(b)) {
-      if (!literals_) {
-        std::memcpy(o, text + i, static_cast<size_t>(e - i));
-        o += e - i;
-        i = e;
-        continue;
-      }
-      // The whole number: a fraction, an exponent's sign, separators and suffixes are its own.
-      const bool hex = !dotNumber && b == '0' && e > i + 1 &&
-                       upper(static_cast<unsigned char>(text[i + 1])) == 'X';
-      for (;;) {
-        if (e + 1 < n && (text[e] == '.' || text[e] == '\'') &&
-            isDigit(static_cast<unsigned char>(text[e + 1]))) {
-          ++e;
-        } else if (e + 1 < n && e > i && (text[e] == '+' || text[e] == '-') &&
-                   isDigit(static_cast<unsigned char>(text[e + 1])) &&
-                   (hex ? upper(static_cast<unsigned char>(text[e - 1])) == 'P'
-                        : upper(static_cast<unsigned char>(text[e - 1])) == 'E')) {
-          ++e;
-        } else {
-          break;
-        }
-        while (e < n && isWordByte(static_cast<unsigned char>(text[e])))
-          ++e;
-      }
+    long e = wordEnd(text, n, dotNumber ? i + 1 : i);
+    if (dotNumber || (literals_ && isDigit(b))) {
+      e = numberEnd(text, n, i, e, dotNumber);
       *o++ = kLiteralPlaceholder;
-    } else if (names && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
+    } else if (names && !isDigit(b) && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
       *o++ = kNamePlaceholder;
     } else {
       std::memcpy(o, text + i, static_cast<size_t>(e - i));
@@ -491,6 +508,104 @@ void LineSteps::placeholders(const char* text, int32_t length) {
     i = e;
   }
   outLength_ = static_cast<int32_t>(o - out_.data());
+}
+
+void LineSteps::placeholdersWide(const char* line, int32_t length) {
+#if defined(__SSE2__)
+  const auto n = static_cast<long>(length);
+  // Sixteen bytes are read from any offset of the line and written to any of the output: both
+  // have room after the end, and the zero bytes after the line are no word's.
+  constexpr size_t kRoom = 16;
+  if (in_.size() < static_cast<size_t>(n) + kRoom)
+    in_.resize(static_cast<size_t>(n) + kRoom);
+  if (out_.size() < static_cast<size_t>(n) + kRoom)
+    out_.resize(static_cast<size_t>(n) + kRoom);
+  std::memcpy(in_.data(), line, static_cast<size_t>(n));
+  std::memset(in_.data() + n, 0, kRoom);
+  const char* text = in_.data();
+  char* const out = out_.data();
+  const auto load = [&](long at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+  };
+  const auto store = [&](long at, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v);
+  };
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i apostrophe = _mm_set1_epi8('\'');
+  const __m128i tick = _mm_set1_epi8('`');
+  const bool names = names_ && words_->hasKeywords;
+  long i = 0;
+  long o = 0;
+  while (i < n) {
+    // The bytes up to the next word or quote are copied as they are: sixteen at a time, of which
+    // those after it are written over next.
+    const __m128i v = load(i);
+    store(o, v);
+    const __m128i quotes =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
+                     _mm_cmpeq_epi8(v, tick));
+    const auto stops = static_cast<unsigned>(maskOf(_mm_or_si128(wordBytes(v), quotes)));
+    if (stops == 0) {
+      i += 16;
+      o += 16;
+      continue;
+    }
+    const int skip = __builtin_ctz(stops);
+    i += skip;
+    o += skip;
+    if (i >= n)
+      break;
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (!isWordByte(b)) {
+      long e = -1;
+      if (keptStrings_ && words_->quotes[b]) {
+        // A string kept whole stays as it is, up to its closing quote on this line.
+        const void* close = std::memchr(text + i + 1, b, static_cast<size_t>(n - i - 1));
+        e = close != nullptr ? static_cast<const char*>(close) - text + 1 : n;
+        std::memcpy(out + o, text + i, static_cast<size_t>(e - i));
+        o += e - i;
+      } else if (literals_ && b == '\'' && (e = charLiteralEnd(text, n, i)) > 0) {
+        out[o++] = kLiteralPlaceholder;
+      } else {
+        e = i + 1;
+        out[o++] = static_cast<char>(b);
+      }
+      i = e;
+      continue;
+    }
+    // The word's end: the zero bytes after the line end the last one.
+    long e = i;
+    for (;;) {
+      const auto other = static_cast<unsigned>(~maskOf(wordBytes(load(e)))) & 0xFFFFu;
+      if (other != 0) {
+        e += __builtin_ctz(other);
+        break;
+      }
+      e += 16;
+    }
+    if (isDigit(b) && literals_) {
+      // A number may start at the dot before it, which went out as a plain byte.
+      const bool dot =
+          i > 0 && text[i - 1] == '.' &&
+          (i == 1 || (!isWordByte(static_cast<unsigned char>(text[i - 2])) && text[i - 2] != '.'));
+      if (dot)
+        --o;
+      e = numberEnd(text, n, dot ? i - 1 : i, e, dot);
+      out[o++] = kLiteralPlaceholder;
+    } else if (names && !isDigit(b) && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
+      out[o++] = kNamePlaceholder;
+    } else {
+      for (long k = i; k < e; k += 16)
+        store(o + (k - i), load(k));
+      o += e - i;
+    }
+    i = e;
+  }
+  // The last sixteen bytes copied may have run past the line's end.
+  outLength_ = static_cast<int32_t>(o - (i - n));
+#else
+  placeholdersBytewise(line, length);
+#endif
 }
 
 void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) {
