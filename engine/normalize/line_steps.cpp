@@ -61,6 +61,19 @@ struct ImportForm {
   char until = 0;  // the byte whose line ends the statement; 0: its own line, or its brackets
 };
 
+// The bits set of a sixteen-bit mask, by table: the build does not assume a processor that
+// counts them in one instruction.
+constexpr std::array<uint8_t, 256> kBitsOfByte = [] {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[b] = static_cast<uint8_t>((b & 1) + (b >> 1 & 1) + (b >> 2 & 1) + (b >> 3 & 1) +
+                                (b >> 4 & 1) + (b >> 5 & 1) + (b >> 6 & 1) + (b >> 7 & 1));
+  return t;
+}();
+int32_t bitsOf16(unsigned mask) {
+  return kBitsOfByte[mask & 0xFFu] + kBitsOfByte[mask >> 8 & 0xFFu];
+}
+
 }  // namespace
 
 int32_t countLineTokens(const char* text, long length) {
@@ -80,7 +93,7 @@ int32_t countLineTokens(const char* text, long length) {
     const auto w = static_cast<unsigned>(maskOf(word));
     const auto other = ~(w | static_cast<unsigned>(maskOf(blank))) & 0xFFFFu;
     const unsigned starts = w & ~(w << 1 | inWord);
-    tokens += __builtin_popcount(starts) + __builtin_popcount(other);
+    tokens += bitsOf16(starts) + bitsOf16(other);
     inWord = w >> 15;
   }
 #endif
@@ -508,6 +521,7 @@ void LineSteps::placeholdersBytewise(const char* text, int32_t length) {
     i = e;
   }
   outLength_ = static_cast<int32_t>(o - out_.data());
+  outTokens_ = countLineTokens(out_.data(), outLength_);
 }
 
 void LineSteps::placeholdersWide(const char* line, int32_t length) {
@@ -530,10 +544,16 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
   const auto store = [&](long at, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v);
   };
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i apostrophe = _mm_set1_epi8('\'');
-  const __m128i tick = _mm_set1_epi8('`');
+  // Of the bytes that are no word's, only the quotes that open a kept string and the apostrophe
+  // of a character literal ask for a look.
+  const __m128i quote = _mm_set1_epi8(keptStrings_ ? '"' : 0);
+  const __m128i apostrophe = _mm_set1_epi8(keptStrings_ || literals_ ? '\'' : 0);
+  const __m128i tick = _mm_set1_epi8(keptStrings_ ? '`' : 0);
+  const __m128i space = _mm_set1_epi8(' ');
   const bool names = names_ && words_->hasKeywords;
+  // The tokens of the line that goes out, as countLineTokens counts them: a byte copied is no
+  // word's and counts unless blank, a placeholder counts one, a word copied counts its own.
+  int32_t tokens = 0;
   long i = 0;
   long o = 0;
   while (i < n) {
@@ -541,68 +561,83 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
     // those after it are written over next.
     const __m128i v = load(i);
     store(o, v);
+    const auto words = static_cast<unsigned>(maskOf(wordBytes(v)));
     const __m128i quotes =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
                      _mm_cmpeq_epi8(v, tick));
-    const auto stops = static_cast<unsigned>(maskOf(_mm_or_si128(wordBytes(v), quotes)));
-    if (stops == 0) {
-      i += 16;
-      o += 16;
-      continue;
-    }
-    const int skip = __builtin_ctz(stops);
+    const unsigned stops = words | static_cast<unsigned>(maskOf(quotes));
+    const auto blank = static_cast<unsigned>(
+        maskOf(_mm_or_si128(inRange(v, 0x09, 0x0D), _mm_cmpeq_epi8(v, space))));
+    const int skip = stops != 0 ? __builtin_ctz(stops) : 16;
+    // Past the line's end the zero bytes are neither blank nor words: they are not counted.
+    const long copied = std::min<long>(skip, n - i);
+    tokens += bitsOf16(~blank & ((1u << copied) - 1));
     i += skip;
     o += skip;
     if (i >= n)
       break;
     const auto b = static_cast<unsigned char>(text[i]);
-    if (!isWordByte(b)) {
+    if ((words >> skip & 1u) == 0) {
       long e = -1;
       if (keptStrings_ && words_->quotes[b]) {
         // A string kept whole stays as it is, up to its closing quote on this line.
         const void* close = std::memchr(text + i + 1, b, static_cast<size_t>(n - i - 1));
         e = close != nullptr ? static_cast<const char*>(close) - text + 1 : n;
         std::memcpy(out + o, text + i, static_cast<size_t>(e - i));
+        tokens += countLineTokens(text + i, e - i);
         o += e - i;
       } else if (literals_ && b == '\'' && (e = charLiteralEnd(text, n, i)) > 0) {
         out[o++] = kLiteralPlaceholder;
+        ++tokens;
       } else {
         e = i + 1;
         out[o++] = static_cast<char>(b);
+        ++tokens;
       }
       i = e;
       continue;
     }
-    // The word's end: the zero bytes after the line end the last one.
-    long e = i;
-    for (;;) {
-      const auto other = static_cast<unsigned>(~maskOf(wordBytes(load(e)))) & 0xFFFFu;
-      if (other != 0) {
-        e += __builtin_ctz(other);
-        break;
+    // The word's end: mostly in the same sixteen bytes; the zero bytes after the line end the last.
+    long e;
+    if (const unsigned ends = (~words & 0xFFFFu) >> skip; ends != 0) {
+      e = i + __builtin_ctz(ends);
+    } else {
+      e = i - skip + 16;
+      for (;;) {
+        const auto other = static_cast<unsigned>(~maskOf(wordBytes(load(e)))) & 0xFFFFu;
+        if (other != 0) {
+          e += __builtin_ctz(other);
+          break;
+        }
+        e += 16;
       }
-      e += 16;
     }
     if (isDigit(b) && literals_) {
       // A number may start at the dot before it, which went out as a plain byte.
       const bool dot =
           i > 0 && text[i - 1] == '.' &&
           (i == 1 || (!isWordByte(static_cast<unsigned char>(text[i - 2])) && text[i - 2] != '.'));
-      if (dot)
+      if (dot) {
         --o;
+        --tokens;
+      }
       e = numberEnd(text, n, dot ? i - 1 : i, e, dot);
       out[o++] = kLiteralPlaceholder;
+      ++tokens;
     } else if (names && !isDigit(b) && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
       out[o++] = kNamePlaceholder;
+      ++tokens;
     } else {
       for (long k = i; k < e; k += 16)
         store(o + (k - i), load(k));
+      tokens += countLineTokens(text + i, e - i);
       o += e - i;
     }
     i = e;
   }
   // The last sixteen bytes copied may have run past the line's end.
   outLength_ = static_cast<int32_t>(o - (i - n));
+  outTokens_ = tokens;
 #else
   placeholdersBytewise(line, length);
 #endif
@@ -627,7 +662,7 @@ void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const c
   placeholders(text, length);
   const bool separate = !cfg.compressWhiteSpace;
   if (length != 0 || separate) {
-    sink_.exactLine(lineNo, exactLineHash(text, length), countLineTokens(out_.data(), outLength_));
+    sink_.exactLine(lineNo, exactLineHash(text, length), outTokens_);
     exactCrc_ = crc32cContinue(exactCrc_, text, static_cast<size_t>(length));
     if (separate)
       exactCrc_ = crc32cContinue(exactCrc_, " \n", 2);

@@ -97,6 +97,8 @@ class LineSteps : public BasicRingBuffer {
   char importUntil_ = 0;
   std::string out_;
   int32_t outLength_ = 0;
+  // countLineTokens of the line that goes out.
+  int32_t outTokens_ = 0;
   // The CRC-32C of the counted lines as they came, for the copy check.
   uint32_t exactCrc_ = 0;
 };

@@ -30,7 +30,9 @@ class CaptureSink : public BasicRingBuffer {
     lines.push_back({lineNo, std::string(text, static_cast<size_t>(length))});
   }
   void skipLine(int32_t lineNo) override { skipped.push_back(lineNo); }
+  void exactLine(int32_t, uint32_t, int32_t count) override { tokens.push_back(count); }
   std::vector<Line> lines;
+  std::vector<int32_t> tokens;
   std::vector<int32_t> skipped;
 };
 
@@ -225,7 +227,8 @@ TEST(LineSteps, WideStepEqualsTheBytewiseOne) {
     for (const unsigned options : {unsigned{kNames}, unsigned{kLiterals}, kNames | kLiterals,
                                    kNames | kLiterals | kKeepStrings, kNames | kKeepStrings}) {
       Settings settings;
-      settings.compressWhiteSpace = 1;
+      // Every line counts, the empty ones too.
+      settings.compressWhiteSpace = 0;
       settings.ignoreStrings = (options & kKeepStrings) != 0 ? 0 : 1;
       settings.ignoreIdentifiers = (options & kNames) != 0;
       settings.ignoreLiterals = (options & kLiterals) != 0;
@@ -244,8 +247,13 @@ TEST(LineSteps, WideStepEqualsTheBytewiseOne) {
       }
       SCOPED_TRACE(testing::Message() << int{language} << " " << options);
       ASSERT_EQ(wide.lines.size(), bytewise.lines.size());
-      for (size_t i = 0; i < wide.lines.size(); ++i)
+      ASSERT_EQ(wide.tokens.size(), wide.lines.size());
+      for (size_t i = 0; i < wide.lines.size(); ++i) {
         ASSERT_EQ(wide.lines[i].text, bytewise.lines[i].text) << i;
+        const std::string& text = wide.lines[i].text;
+        ASSERT_EQ(wide.tokens[i], countTokens(text.data(), text.size())) << i;
+        ASSERT_EQ(bytewise.tokens[i], wide.tokens[i]) << i;
+      }
     }
   }
 }
