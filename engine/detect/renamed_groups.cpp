@@ -47,40 +47,52 @@ void markRenamedGroups(const Settings& settings, SearchState& state) {
                : kNone;
   };
 
-  std::vector<std::vector<ExactLine>> lines;
+  // The lines of the first place in file order, which the others are compared with; the others'
+  // are read as they are compared, so a group of many places holds one place's lines at a time.
+  std::vector<ExactLine> base;
+  std::vector<uint8_t> baseDiffers;
   for (auto& entry : state.groups) {
     DupInfo* group = &entry.second;
     if (group->kind != kGroupExact || group->places.size() < 2)
       continue;
-    lines.resize(group->places.size());
-    for (size_t i = 0; i < group->places.size(); ++i)
-      placeLines(group->places[i], fileOf(group->places[i].fileIndex), lines[i]);
-    // The first place in file order is the one the others are compared with.
     size_t first = 0;
     for (size_t i = 1; i < group->places.size(); ++i) {
       if (group->places[i] < group->places[first])
         first = i;
     }
+    placeLines(group->places[first], fileOf(group->places[first].fileIndex), base);
+    baseDiffers.assign(base.size(), 0);
     std::vector<std::vector<int32_t>> differing(group->places.size());
     bool differs = false;
-    const std::vector<ExactLine>& base = lines[first];
     for (size_t i = 0; i < group->places.size(); ++i) {
       if (i == first)
         continue;
-      const size_t n = std::min(base.size(), lines[i].size());
-      for (size_t k = 0; k < n; ++k) {
-        if (lines[i][k].hash == base[k].hash)
-          continue;
-        differs = true;
-        differing[i].push_back(lines[i][k].lineNo);
-        differing[first].push_back(base[k].lineNo);
+      const FileStr& p = group->places[i];
+      const ExactLines& file = fileOf(p.fileIndex);
+      const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
+      size_t at = static_cast<size_t>(std::max(file.lineOfWindow(p.lineIndex), 0));
+      int32_t lineNo = p.lineNo;
+      for (size_t k = 0; k < base.size() && at < file.size() && lineNo <= last; ++k) {
+        if (file.hash(at) != base[k].hash) {
+          differs = true;
+          differing[i].push_back(lineNo);
+          baseDiffers[k] = 1;
+        }
+        if (at + 1 < file.size())
+          lineNo = file.nextLineNo(at, lineNo);
+        ++at;
       }
     }
     if (!differs)
       continue;
+    for (size_t k = 0; k < base.size(); ++k) {
+      if (baseDiffers[k] != 0)
+        differing[first].push_back(base[k].lineNo);
+    }
     for (std::vector<int32_t>& d : differing) {
       std::sort(d.begin(), d.end());
       d.erase(std::unique(d.begin(), d.end()), d.end());
+      d.shrink_to_fit();
     }
     group->kind = kGroupRenamed;
     group->differingLines = std::move(differing);
