@@ -116,6 +116,8 @@ int32_t countLineTokens(const char* text, long length) {
 // A row's words, read once from its lists.
 struct RowWords {
   bool hasKeywords = false;
+  // Whether every keyword is one token: letters, digits and '_' only.
+  bool keywordsOneToken = true;
   // Keywords as the line holds them (upper case for a folding row), by a hash of their length and
   // first and last bytes: most names fall in an empty bucket and compare no byte.
   static constexpr size_t kBuckets = 1024;
@@ -157,6 +159,8 @@ RowWords wordsOf(const LanguageRow& row) {
       list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
       if (word.empty())
         continue;
+      if (countLineTokens(word.data(), static_cast<long>(word.size())) != 1)
+        w.keywordsOneToken = false;
       if (row.foldCase)
         std::transform(word.begin(), word.end(), word.begin(), [](char c) {
           return static_cast<char>(upper(static_cast<unsigned char>(c)));
@@ -630,7 +634,9 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
     } else {
       for (long k = i; k < e; k += 16)
         store(o + (k - i), load(k));
-      tokens += countLineTokens(text + i, e - i);
+      // A keyword's tokens are known; a number or a name kept is counted.
+      tokens +=
+          names && !isDigit(b) && words_->keywordsOneToken ? 1 : countLineTokens(text + i, e - i);
       o += e - i;
     }
     i = e;
