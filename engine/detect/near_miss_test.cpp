@@ -366,6 +366,31 @@ TEST(MinTokens, RenamedModeHasAFloorByDefault) {
   }
 }
 
+// A place after a marked region counts its own lines' tokens, not those of the lines before the
+// region (a place names its first window, and windows are not numbered across the region).
+TEST(MinTokens, APlaceAfterAMarkedRegionCountsItsOwnLines) {
+  testing_support::TempDir dir;
+  std::string before;
+  for (int k = 0; k < 6; ++k)
+    before += "int value_" + std::to_string(k) + " = compute(alpha, beta, gamma);\n";
+  // Ten lines of 38 tokens in all, unlike each other with names as placeholders too.
+  std::string small;
+  for (const char* line :
+       {"x;", "x();", "x[1];", "x=1;", "x+=1;", "*x;", "!x;", "x--;", "--x;", "x.y;"})
+    small += std::string(line) + "\n";
+  dir.write("a.c", before + "// fragmatch:off\nint q;\n// fragmatch:on\n" + small);
+  dir.write("b.c", "void f();\n" + small);
+  for (const bool renamed : {false, true}) {
+    for (const auto& [minTokens, groups] : {std::pair{38, 1u}, std::pair{39, 0u}}) {
+      SCOPED_TRACE(testing::Message() << renamed << " " << minTokens);
+      Settings s = settingsFor(dir.path(), 0);
+      s.ignoreIdentifiers = renamed;
+      s.minTokens = minTokens;
+      EXPECT_EQ(searchJson(s)["groups"].size(), groups);
+    }
+  }
+}
+
 TEST(MinTokens, CountsWordsAndOtherBytes) {
   struct Row {
     const char* text;

@@ -39,8 +39,7 @@ void placeLines(const FileStr& p, const ExactLines& file, std::vector<ExactLine>
 void markRenamedGroups(const Settings& settings, SearchState& state) {
   if (settings.ignoreIdentifiers == 0 && settings.ignoreLiterals == 0)
     return;
-  std::vector<ExactLines> exact = std::move(state.exactLines);
-  state.exactLines = {};
+  const std::vector<ExactLines>& exact = state.exactLines;
   static const ExactLines kNone;
   const auto fileOf = [&](int32_t fileIndex) -> const ExactLines& {
     return fileIndex >= 0 && static_cast<size_t>(fileIndex) < exact.size()
@@ -48,42 +47,92 @@ void markRenamedGroups(const Settings& settings, SearchState& state) {
                : kNone;
   };
 
-  std::vector<std::vector<ExactLine>> lines;
+  // The lines of the first place in file order, which the others are compared with; the others'
+  // are read as they are compared, so a group of many places holds one place's lines at a time.
+  std::vector<ExactLine> base;
+  std::vector<uint8_t> baseDiffers;
   for (auto& entry : state.groups) {
     DupInfo* group = &entry.second;
     if (group->kind != kGroupExact || group->places.size() < 2)
       continue;
-    lines.resize(group->places.size());
-    for (size_t i = 0; i < group->places.size(); ++i)
-      placeLines(group->places[i], fileOf(group->places[i].fileIndex), lines[i]);
-    // The first place in file order is the one the others are compared with.
     size_t first = 0;
     for (size_t i = 1; i < group->places.size(); ++i) {
       if (group->places[i] < group->places[first])
         first = i;
     }
+    placeLines(group->places[first], fileOf(group->places[first].fileIndex), base);
+    baseDiffers.assign(base.size(), 0);
     std::vector<std::vector<int32_t>> differing(group->places.size());
     bool differs = false;
-    const std::vector<ExactLine>& base = lines[first];
     for (size_t i = 0; i < group->places.size(); ++i) {
       if (i == first)
         continue;
-      const size_t n = std::min(base.size(), lines[i].size());
-      for (size_t k = 0; k < n; ++k) {
-        if (lines[i][k].hash == base[k].hash)
-          continue;
-        differs = true;
-        differing[i].push_back(lines[i][k].lineNo);
-        differing[first].push_back(base[k].lineNo);
+      const FileStr& p = group->places[i];
+      const ExactLines& file = fileOf(p.fileIndex);
+      const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
+      size_t at = static_cast<size_t>(std::max(file.lineOfWindow(p.lineIndex), 0));
+      int32_t lineNo = p.lineNo;
+      for (size_t k = 0; k < base.size() && at < file.size() && lineNo <= last; ++k) {
+        if (file.hash(at) != base[k].hash) {
+          differs = true;
+          differing[i].push_back(lineNo);
+          baseDiffers[k] = 1;
+        }
+        if (at + 1 < file.size())
+          lineNo = file.nextLineNo(at, lineNo);
+        ++at;
       }
     }
     if (!differs)
       continue;
+    for (size_t k = 0; k < base.size(); ++k) {
+      if (baseDiffers[k] != 0)
+        differing[first].push_back(base[k].lineNo);
+    }
     for (std::vector<int32_t>& d : differing) {
       std::sort(d.begin(), d.end());
       d.erase(std::unique(d.begin(), d.end()), d.end());
+      d.shrink_to_fit();
     }
     group->kind = kGroupRenamed;
     group->differingLines = std::move(differing);
   }
+  // The token floor still counts the places' tokens from the lines kept.
+  if (effectiveMinTokens(settings) > 0) {
+    for (ExactLines& file : state.exactLines)
+      file.dropHashes();
+  } else {
+    std::vector<ExactLines>().swap(state.exactLines);
+  }
+}
+
+std::vector<int64_t> keptTokenCounts(const SearchState& state,
+                                     const std::vector<const DupInfo*>& groups) {
+  std::vector<int64_t> counts(groups.size(), 0);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const DupInfo& group = *groups[g];
+    const FileStr& p = group.places.empty()
+                           ? group.longest
+                           : *std::min_element(group.places.begin(), group.places.end());
+    if (p.fileIndex < 0 || static_cast<size_t>(p.fileIndex) >= state.exactLines.size())
+      continue;
+    const ExactLines& file = state.exactLines[static_cast<size_t>(p.fileIndex)];
+    int64_t tokens = 0;
+    if (group.kind == kGroupCopy) {
+      for (size_t i = 0; i < file.size(); ++i)
+        tokens += file.tokens(i);
+    } else {
+      const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
+      size_t i = static_cast<size_t>(std::max(file.lineOfWindow(p.lineIndex), 0));
+      int32_t lineNo = p.lineNo;
+      while (i < file.size() && lineNo <= last) {
+        tokens += file.tokens(i);
+        if (i + 1 < file.size())
+          lineNo = file.nextLineNo(i, lineNo);
+        ++i;
+      }
+    }
+    counts[g] = tokens;
+  }
+  return counts;
 }

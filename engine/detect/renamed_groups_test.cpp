@@ -15,6 +15,7 @@
 #include "engine/collect/language.h"
 
 #include "engine/detect/dup_info.h"
+#include "engine/detect/exact_lines.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/detect/search_driver.h"
 #include "engine/detect/search_state.h"
@@ -337,6 +338,34 @@ TEST(RenamedGroups, DifferingLinesAsTheFilesOwnTextTells) {
     }
   }
   EXPECT_GT(renamed, 0);
+}
+
+// Each line packs its step and tokens in a byte; steps and counts too large for their bits, a step
+// backwards and the first line come back from the side tables.
+TEST(ExactLines, StepsAndTokensBeyondTheirBits) {
+  struct Row {
+    int32_t lineNo;
+    int32_t tokens;
+  };
+  const std::vector<Row> rows = {{3, 0},    {4, 30},   {10, 31},    {17, 7},     {17, 1000}, {9, 2},
+                                 {300, 29}, {301, 32}, {100000, 1}, {100006, 5}, {100013, 0}};
+  ExactLines lines;
+  for (size_t i = 0; i < rows.size(); ++i)
+    lines.add(static_cast<uint32_t>(i), rows[i].lineNo, rows[i].tokens);
+  lines.shrink();
+  ASSERT_EQ(lines.size(), rows.size());
+  EXPECT_EQ(lines.firstLineNo(), 3);
+  int32_t lineNo = lines.firstLineNo();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lineNo, rows[i].lineNo);
+    EXPECT_EQ(lines.tokens(i), rows[i].tokens);
+    EXPECT_EQ(lines.hash(i), i);
+    if (i + 1 < rows.size())
+      lineNo = lines.nextLineNo(i, lineNo);
+  }
+  lines.dropHashes();
+  EXPECT_EQ(lines.tokens(2), 31);
 }
 
 }  // namespace

@@ -33,10 +33,11 @@ class BasicRingBuffer {
   // became placeholders, so that only files equal in their own text are copies.
   virtual void exactContent(uint32_t crc) { (void)crc; }
   // Just before a counted line whose names or literals become placeholders: a hash of the line's
-  // own text, and the source line it began on.
-  virtual void exactLine(int32_t lineNo, uint32_t hash) {
+  // own text, the source line it began on, and the tokens of its text with placeholders.
+  virtual void exactLine(int32_t lineNo, uint32_t hash, int32_t tokens) {
     (void)lineNo;
     (void)hash;
+    (void)tokens;
   }
 
  protected:
@@ -56,7 +57,9 @@ class RingBuffer : public BasicRingBuffer {
   // The first of the file's hashes becomes the exact text's; the second stays that of the text
   // as counted.
   void exactContent(uint32_t crc) override { fileCrc = crc; }
-  void exactLine(int32_t lineNo, uint32_t hash) override { exactLines.add(hash, lineNo); }
+  void exactLine(int32_t lineNo, uint32_t hash, int32_t tokens) override {
+    exactLines.add(hash, lineNo, tokens);
+  }
   // Gives the file and its windows their index, once known: a file read ahead is normalized
   // before the copy check of the files before it has settled its place in the file list.
   void setFileIndex(int32_t index);

@@ -152,7 +152,10 @@ int64_t Search::applyBaseline(const Baseline& baseline) {
 // not runs of lines, and stay.
 void Search::dropSmallGroups(int32_t minTokens) {
   SearchState& s = state_;
-  const std::vector<int64_t> tokens = run_->groupText.tokenCounts(s.groupOrder);
+  // With placeholders the walk kept each line's tokens; else the files are read again.
+  const bool kept = settings_.ignoreIdentifiers != 0 || settings_.ignoreLiterals != 0;
+  const std::vector<int64_t> tokens =
+      kept ? keptTokenCounts(s, s.groupOrder) : run_->groupText.tokenCounts(s.groupOrder);
   std::unordered_set<const DupInfo*> small;
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i] < minTokens)
@@ -263,6 +266,7 @@ Status Search::collectPhase() {
   buildCopyGroups();
   if (const int32_t minTokens = effectiveMinTokens(settings); minTokens > 0)
     dropSmallGroups(minTokens);
+  std::vector<ExactLines>().swap(s.exactLines);
 
   // A format may record each group's text, and a baseline that recorded its own compares it.
   if (format.recordsGroupText || baseline.needsLines() ||

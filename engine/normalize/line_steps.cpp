@@ -61,11 +61,63 @@ struct ImportForm {
   char until = 0;  // the byte whose line ends the statement; 0: its own line, or its brackets
 };
 
+// The bits set of a sixteen-bit mask, by table: the build does not assume a processor that
+// counts them in one instruction.
+constexpr std::array<uint8_t, 256> kBitsOfByte = [] {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[b] = static_cast<uint8_t>((b & 1) + (b >> 1 & 1) + (b >> 2 & 1) + (b >> 3 & 1) +
+                                (b >> 4 & 1) + (b >> 5 & 1) + (b >> 6 & 1) + (b >> 7 & 1));
+  return t;
+}();
+int32_t bitsOf16(unsigned mask) {
+  return kBitsOfByte[mask & 0xFFu] + kBitsOfByte[mask >> 8 & 0xFFu];
+}
+
 }  // namespace
+
+int32_t countLineTokens(const char* text, long length) {
+  int32_t tokens = 0;
+  // Whether the byte before the next one read is a word byte.
+  unsigned inWord = 0;
+  long i = 0;
+#if defined(__SSE2__)
+  for (; length - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i letter = inRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z');
+    const __m128i word =
+        _mm_or_si128(_mm_or_si128(letter, inRange(v, '0', '9')),
+                     _mm_or_si128(inRange(v, 0x80, 0xFF), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    const __m128i blank =
+        _mm_or_si128(inRange(v, 0x09, 0x0D), _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+    const auto w = static_cast<unsigned>(maskOf(word));
+    const auto other = ~(w | static_cast<unsigned>(maskOf(blank))) & 0xFFFFu;
+    const unsigned starts = w & ~(w << 1 | inWord);
+    tokens += bitsOf16(starts) + bitsOf16(other);
+    inWord = w >> 15;
+  }
+#endif
+  for (; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool word = static_cast<unsigned>((c | 0x20) - 'a') <= 25u ||
+                      static_cast<unsigned>(c - '0') <= 9u || c == '_' || c >= 0x80;
+    if (word) {
+      tokens += inWord == 0 ? 1 : 0;
+      inWord = 1;
+      continue;
+    }
+    inWord = 0;
+    if (c != ' ' && (c < 0x09 || c > 0x0D))
+      ++tokens;
+  }
+  return tokens;
+}
 
 // A row's words, read once from its lists.
 struct RowWords {
   bool hasKeywords = false;
+  // Whether every keyword is one token: letters, digits and '_' only.
+  bool keywordsOneToken = true;
   // Keywords as the line holds them (upper case for a folding row), by a hash of their length and
   // first and last bytes: most names fall in an empty bucket and compare no byte.
   static constexpr size_t kBuckets = 1024;
@@ -107,6 +159,8 @@ RowWords wordsOf(const LanguageRow& row) {
       list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
       if (word.empty())
         continue;
+      if (countLineTokens(word.data(), static_cast<long>(word.size())) != 1)
+        w.keywordsOneToken = false;
       if (row.foldCase)
         std::transform(word.begin(), word.end(), word.begin(), [](char c) {
           return static_cast<char>(upper(static_cast<unsigned char>(c)));
@@ -284,7 +338,7 @@ bool wantsLineSteps(const NormalizeOptions& settings) {
 }
 
 LineSteps::LineSteps(const NormalizeOptions& settings, const LanguageRow* row,
-                     BasicRingBuffer& sink, std::vector<LineRange> off)
+                     BasicRingBuffer& sink, std::vector<LineRange> off, Scan scan)
     : BasicRingBuffer(settings),
       sink_(sink),
       words_(rowWords(row)),
@@ -299,6 +353,15 @@ LineSteps::LineSteps(const NormalizeOptions& settings, const LanguageRow* row,
     plain_[c] = !isWordByte(c) && !(keptStrings_ && words_->quotes[c]) &&
                 !(literals_ && c == '\'') && c != '.';
   }
+#if defined(__SSE2__)
+  wide_ = scan == Scan::kBest;
+  for (int b = 0; b < 256 && keptStrings_; ++b) {
+    if (words_->quotes[static_cast<size_t>(b)] && b != '"' && b != '\'' && b != '`')
+      wide_ = false;
+  }
+#else
+  (void)scan;
+#endif
 }
 
 bool LineSteps::inRegion(int32_t lineNo) {
@@ -364,7 +427,49 @@ bool LineSteps::isImport(const char* text, int32_t length) {
   return false;
 }
 
+long LineSteps::charLiteralEnd(const char* text, long n, long i) {
+  // One byte, or an escape.
+  if (i + 2 < n && text[i + 1] != '\\' && text[i + 2] == '\'')
+    return i + 3;
+  for (long k = i + 2; i + 1 < n && text[i + 1] == '\\' && k < n && k <= i + 10; ++k) {
+    if (text[k] == '\'')
+      return k + 1;
+    if (isWhiteByte(static_cast<unsigned char>(text[k])))
+      break;
+  }
+  return -1;
+}
+
+long LineSteps::numberEnd(const char* text, long n, long i, long e, bool dot) const {
+  // The whole number: a fraction, an exponent's sign, separators and suffixes are its own.
+  const bool hex =
+      !dot && text[i] == '0' && e > i + 1 && upper(static_cast<unsigned char>(text[i + 1])) == 'X';
+  for (;;) {
+    if (e + 1 < n && (text[e] == '.' || text[e] == '\'') &&
+        isDigit(static_cast<unsigned char>(text[e + 1]))) {
+      ++e;
+    } else if (e + 1 < n && e > i && (text[e] == '+' || text[e] == '-') &&
+               isDigit(static_cast<unsigned char>(text[e + 1])) &&
+               (hex ? upper(static_cast<unsigned char>(text[e - 1])) == 'P'
+                    : upper(static_cast<unsigned char>(text[e - 1])) == 'E')) {
+      ++e;
+    } else {
+      break;
+    }
+    while (e < n && isWordByte(static_cast<unsigned char>(text[e])))
+      ++e;
+  }
+  return e;
+}
+
 void LineSteps::placeholders(const char* text, int32_t length) {
+  if (wide_)
+    placeholdersWide(text, length);
+  else
+    placeholdersBytewise(text, length);
+}
+
+void LineSteps::placeholdersBytewise(const char* text, int32_t length) {
   const long n = length;
   // The line never grows: a name, a number or a character literal becomes one byte.
   if (out_.size() < static_cast<size_t>(n))
@@ -390,62 +495,28 @@ void LineSteps::placeholders(const char* text, int32_t length) {
       continue;
     }
     if (literals_ && b == '\'') {
-      // A character literal the row does not drop as a string: one byte, or an escape.
-      long e = -1;
-      if (i + 2 < n && text[i + 1] != '\\' && text[i + 2] == '\'')
-        e = i + 3;
-      for (long k = i + 2; i + 1 < n && text[i + 1] == '\\' && k < n && k <= i + 10; ++k) {
-        if (text[k] == '\'') {
-          e = k + 1;
-          break;
-        }
-        if (isWhiteByte(static_cast<unsigned char>(text[k])))
-          break;
-      }
+      // A character literal the row does not drop as a string.
+      const long e = charLiteralEnd(text, n, i);
       if (e > 0) {
         *o++ = kLiteralPlaceholder;
         i = e;
         continue;
       }
     }
+    // A number may start at its dot; without the literal switch the dot is copied like any byte.
     const bool dotNumber =
-        b == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(text[i + 1])) &&
+        literals_ && b == '.' && i + 1 < n && isDigit(static_cast<unsigned char>(text[i + 1])) &&
         (i == 0 || (!isWordByte(static_cast<unsigned char>(text[i - 1])) && text[i - 1] != '.'));
     if (!isWordByte(b) && !dotNumber) {
       *o++ = static_cast<char>(b);
       ++i;
       continue;
     }
-    long e = i;
-    if (!dotNumber)
-      e = wordEnd(text, n, i);
-    if (dotNumber || isDigit(b)) {
-      if (!literals_) {
-        std::memcpy(o, text + i, static_cast<size_t>(e - i));
-        o += e - i;
-        i = e;
-        continue;
-      }
-      // The whole number: a fraction, an exponent's sign, separators and suffixes are its own.
-      const bool hex = !dotNumber && b == '0' && e > i + 1 &&
-                       upper(static_cast<unsigned char>(text[i + 1])) == 'X';
-      for (;;) {
-        if (e + 1 < n && (text[e] == '.' || text[e] == '\'') &&
-            isDigit(static_cast<unsigned char>(text[e + 1]))) {
-          ++e;
-        } else if (e + 1 < n && e > i && (text[e] == '+' || text[e] == '-') &&
-                   isDigit(static_cast<unsigned char>(text[e + 1])) &&
-                   (hex ? upper(static_cast<unsigned char>(text[e - 1])) == 'P'
-                        : upper(static_cast<unsigned char>(text[e - 1])) == 'E')) {
-          ++e;
-        } else {
-          break;
-        }
-        while (e < n && isWordByte(static_cast<unsigned char>(text[e])))
-          ++e;
-      }
+    long e = wordEnd(text, n, dotNumber ? i + 1 : i);
+    if (dotNumber || (literals_ && isDigit(b))) {
+      e = numberEnd(text, n, i, e, dotNumber);
       *o++ = kLiteralPlaceholder;
-    } else if (names && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
+    } else if (names && !isDigit(b) && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
       *o++ = kNamePlaceholder;
     } else {
       std::memcpy(o, text + i, static_cast<size_t>(e - i));
@@ -454,6 +525,128 @@ void LineSteps::placeholders(const char* text, int32_t length) {
     i = e;
   }
   outLength_ = static_cast<int32_t>(o - out_.data());
+  outTokens_ = countLineTokens(out_.data(), outLength_);
+}
+
+void LineSteps::placeholdersWide(const char* line, int32_t length) {
+#if defined(__SSE2__)
+  const auto n = static_cast<long>(length);
+  // Sixteen bytes are read from any offset of the line and written to any of the output: both
+  // have room after the end, and the zero bytes after the line are no word's.
+  constexpr size_t kRoom = 16;
+  if (in_.size() < static_cast<size_t>(n) + kRoom)
+    in_.resize(static_cast<size_t>(n) + kRoom);
+  if (out_.size() < static_cast<size_t>(n) + kRoom)
+    out_.resize(static_cast<size_t>(n) + kRoom);
+  std::memcpy(in_.data(), line, static_cast<size_t>(n));
+  std::memset(in_.data() + n, 0, kRoom);
+  const char* text = in_.data();
+  char* const out = out_.data();
+  const auto load = [&](long at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+  };
+  const auto store = [&](long at, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v);
+  };
+  // Of the bytes that are no word's, only the quotes that open a kept string and the apostrophe
+  // of a character literal ask for a look.
+  const __m128i quote = _mm_set1_epi8(keptStrings_ ? '"' : 0);
+  const __m128i apostrophe = _mm_set1_epi8(keptStrings_ || literals_ ? '\'' : 0);
+  const __m128i tick = _mm_set1_epi8(keptStrings_ ? '`' : 0);
+  const __m128i space = _mm_set1_epi8(' ');
+  const bool names = names_ && words_->hasKeywords;
+  // The tokens of the line that goes out, as countLineTokens counts them: a byte copied is no
+  // word's and counts unless blank, a placeholder counts one, a word copied counts its own.
+  int32_t tokens = 0;
+  long i = 0;
+  long o = 0;
+  while (i < n) {
+    // The bytes up to the next word or quote are copied as they are: sixteen at a time, of which
+    // those after it are written over next.
+    const __m128i v = load(i);
+    store(o, v);
+    const auto words = static_cast<unsigned>(maskOf(wordBytes(v)));
+    const __m128i quotes =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
+                     _mm_cmpeq_epi8(v, tick));
+    const unsigned stops = words | static_cast<unsigned>(maskOf(quotes));
+    const auto blank = static_cast<unsigned>(
+        maskOf(_mm_or_si128(inRange(v, 0x09, 0x0D), _mm_cmpeq_epi8(v, space))));
+    const int skip = stops != 0 ? __builtin_ctz(stops) : 16;
+    // Past the line's end the zero bytes are neither blank nor words: they are not counted.
+    const long copied = std::min<long>(skip, n - i);
+    tokens += bitsOf16(~blank & ((1u << copied) - 1));
+    i += skip;
+    o += skip;
+    if (i >= n)
+      break;
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((words >> skip & 1u) == 0) {
+      long e = -1;
+      if (keptStrings_ && words_->quotes[b]) {
+        // A string kept whole stays as it is, up to its closing quote on this line.
+        const void* close = std::memchr(text + i + 1, b, static_cast<size_t>(n - i - 1));
+        e = close != nullptr ? static_cast<const char*>(close) - text + 1 : n;
+        std::memcpy(out + o, text + i, static_cast<size_t>(e - i));
+        tokens += countLineTokens(text + i, e - i);
+        o += e - i;
+      } else if (literals_ && b == '\'' && (e = charLiteralEnd(text, n, i)) > 0) {
+        out[o++] = kLiteralPlaceholder;
+        ++tokens;
+      } else {
+        e = i + 1;
+        out[o++] = static_cast<char>(b);
+        ++tokens;
+      }
+      i = e;
+      continue;
+    }
+    // The word's end: mostly in the same sixteen bytes; the zero bytes after the line end the last.
+    long e;
+    if (const unsigned ends = (~words & 0xFFFFu) >> skip; ends != 0) {
+      e = i + __builtin_ctz(ends);
+    } else {
+      e = i - skip + 16;
+      for (;;) {
+        const auto other = static_cast<unsigned>(~maskOf(wordBytes(load(e)))) & 0xFFFFu;
+        if (other != 0) {
+          e += __builtin_ctz(other);
+          break;
+        }
+        e += 16;
+      }
+    }
+    if (isDigit(b) && literals_) {
+      // A number may start at the dot before it, which went out as a plain byte.
+      const bool dot =
+          i > 0 && text[i - 1] == '.' &&
+          (i == 1 || (!isWordByte(static_cast<unsigned char>(text[i - 2])) && text[i - 2] != '.'));
+      if (dot) {
+        --o;
+        --tokens;
+      }
+      e = numberEnd(text, n, dot ? i - 1 : i, e, dot);
+      out[o++] = kLiteralPlaceholder;
+      ++tokens;
+    } else if (names && !isDigit(b) && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
+      out[o++] = kNamePlaceholder;
+      ++tokens;
+    } else {
+      for (long k = i; k < e; k += 16)
+        store(o + (k - i), load(k));
+      // A keyword's tokens are known; a number or a name kept is counted.
+      tokens +=
+          names && !isDigit(b) && words_->keywordsOneToken ? 1 : countLineTokens(text + i, e - i);
+      o += e - i;
+    }
+    i = e;
+  }
+  // The last sixteen bytes copied may have run past the line's end.
+  outLength_ = static_cast<int32_t>(o - (i - n));
+  outTokens_ = tokens;
+#else
+  placeholdersBytewise(line, length);
+#endif
 }
 
 void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) {
@@ -472,14 +665,14 @@ void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const c
   }
   // The file's own text decides whether it is a copy of another. The sink keeps its second hash,
   // over the text with placeholders, so the pair still tells apart files of different shapes.
+  placeholders(text, length);
   const bool separate = !cfg.compressWhiteSpace;
   if (length != 0 || separate) {
-    sink_.exactLine(lineNo, exactLineHash(text, length));
+    sink_.exactLine(lineNo, exactLineHash(text, length), outTokens_);
     exactCrc_ = crc32cContinue(exactCrc_, text, static_cast<size_t>(length));
     if (separate)
       exactCrc_ = crc32cContinue(exactCrc_, " \n", 2);
   }
-  placeholders(text, length);
   sink_.addLine(lineNo, filePos, outLength_, out_.data());
 }
 

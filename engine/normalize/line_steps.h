@@ -40,6 +40,10 @@ class MarkerSink : public BasicRingBuffer {
   std::vector<std::pair<int32_t, bool>> markers;
 };
 
+// The tokens of a normalized line: a run of letters, digits, '_' and bytes of 0x80 and above is
+// one token, and every other byte that is not blank is one of its own.
+int32_t countLineTokens(const char* text, long length);
+
 // Whether the settings ask for the import or placeholder steps.
 bool wantsLineSteps(const NormalizeOptions& settings);
 
@@ -47,8 +51,13 @@ bool wantsLineSteps(const NormalizeOptions& settings);
 // window (and a marked region breaks the run of lines), names and literals become placeholders.
 class LineSteps : public BasicRingBuffer {
  public:
+  // How names and literals become placeholders: sixteen bytes at a time where the processor and
+  // the row's strings allow it, else byte by byte; kBytewise always takes the second way (tests
+  // compare the two).
+  enum class Scan { kBest, kBytewise };
+
   LineSteps(const NormalizeOptions& settings, const LanguageRow* row, BasicRingBuffer& sink,
-            std::vector<LineRange> off);
+            std::vector<LineRange> off, Scan scan = Scan::kBest);
 
   void addLine(int32_t lineNo, int64_t filePos, int32_t length, const char* text) override;
   void skipLine(int32_t lineNo) override { sink_.skipLine(lineNo); }
@@ -60,6 +69,13 @@ class LineSteps : public BasicRingBuffer {
   bool inRegion(int32_t lineNo);
   bool isImport(const char* text, int32_t length);
   void placeholders(const char* text, int32_t length);
+  void placeholdersBytewise(const char* text, int32_t length);
+  void placeholdersWide(const char* text, int32_t length);
+  // The number that starts at text[i] (at its dot when `dot`, else at a digit), whose first run
+  // of word bytes ends at e: the offset after its last byte.
+  long numberEnd(const char* text, long n, long i, long e, bool dot) const;
+  // The end of the character literal that starts at text[i], or -1 when none does.
+  static long charLiteralEnd(const char* text, long n, long i);
 
   BasicRingBuffer& sink_;
   const struct RowWords* words_;
@@ -71,12 +87,18 @@ class LineSteps : public BasicRingBuffer {
   const bool keptStrings_;
   // The bytes the placeholder step copies without a look at their neighbours.
   std::array<bool, 256> plain_{};
+  // Whether placeholdersWide serves: every byte that may open a kept string is one it looks for.
+  bool wide_ = false;
+  // The line with sixteen zero bytes after it, for placeholdersWide.
+  std::string in_;
   // An import statement that goes on in the next lines: brackets it left open, or the byte that
   // ends it (0: none).
   int importDepth_ = 0;
   char importUntil_ = 0;
   std::string out_;
   int32_t outLength_ = 0;
+  // countLineTokens of the line that goes out.
+  int32_t outTokens_ = 0;
   // The CRC-32C of the counted lines as they came, for the copy check.
   uint32_t exactCrc_ = 0;
 };

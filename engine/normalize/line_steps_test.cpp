@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "config/languages.h"
 #include "engine/normalize/lexer.h"
 #include "engine/normalize/source_stream.h"
+#include "engine/report/group_text.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -27,7 +30,9 @@ class CaptureSink : public BasicRingBuffer {
     lines.push_back({lineNo, std::string(text, static_cast<size_t>(length))});
   }
   void skipLine(int32_t lineNo) override { skipped.push_back(lineNo); }
+  void exactLine(int32_t, uint32_t, int32_t count) override { tokens.push_back(count); }
   std::vector<Line> lines;
+  std::vector<int32_t> tokens;
   std::vector<int32_t> skipped;
 };
 
@@ -149,7 +154,123 @@ TEST(LineSteps, NamesAndLiteralsBecomePlaceholders) {
        kNames | kLiterals,
        {"proc total(x:int)=x+#"}},
       {"plain text renames nothing", kLangText, "some words here\n", kNames, {"some words here"}},
+      {"a number at its dot, with and without the literal switch",
+       kLangCpp,
+       "x = .5 + a.b + 1..2;\n",
+       kNames,
+       {"@=.5+@.@+1..2;"}},
+      {"numbers with suffixes and exponents",
+       kLangCpp,
+       "f(0x1fUL, 1e-5, .5, 2.f);\n",
+       kLiterals,
+       {"f(#,#,#,#.f);"}},
+      {"keywords at either end of a line",
+       kLangCpp,
+       "return x + y + zz + while_x + if\n",
+       kNames,
+       {"return @+@+@+@+if"}},
+      {"names longer than sixteen and sixty-four bytes, and of other scripts",
+       kLangCpp,
+       "a_name_of_thirty_two_bytes_long_ = b + c123456789012345678901234567890123456789012345678901"
+       "234567890123456789 + \xc3\xa9t\xc3\xa9 + x\xe2\x82\xac;\n",
+       kNames,
+       {"@=@+@+@+@;"}},
   });
+}
+
+// Sixteen bytes at a time and byte by byte, the placeholder step gives the same lines, over lines
+// made of random pieces: names and keywords, numbers of every form, quotes, character literals,
+// bytes of other scripts, runs of operators that cross sixteen-byte boundaries.
+TEST(LineSteps, WideStepEqualsTheBytewiseOne) {
+  static const char* const kPieces[] = {
+      "x",
+      "total_count",
+      "if",
+      "while",
+      "return",
+      "0",
+      "0x1fUL",
+      "1e-5",
+      ".5",
+      "1.5e+3",
+      "1'000",
+      "'a'",
+      "'\\n'",
+      "''",
+      "\"\"",
+      "\"a b\"",
+      "`t`",
+      "+=",
+      ".",
+      "..",
+      " ",
+      "(",
+      ")",
+      ";",
+      "->",
+      "::",
+      "\xc3\xa9",
+      "$v",
+      "@",
+      "#",
+      "{",
+      "}",
+      ",",
+      "0b1010",
+      "x.y",
+      "1..2",
+      "aVeryLongIdentifierThatRunsPastSixteenBytesAndMore_0123456789abcdef"};
+  std::mt19937 random(25);
+  const uint8_t perl = languageByName("perl");
+  const std::vector<uint8_t> languages = {kLangCpp, kLangPython, kLangJava, kLangVb, perl};
+  for (const uint8_t language : languages) {
+    for (const unsigned options : {unsigned{kNames}, unsigned{kLiterals}, kNames | kLiterals,
+                                   kNames | kLiterals | kKeepStrings, kNames | kKeepStrings}) {
+      Settings settings;
+      // Every line counts, the empty ones too.
+      settings.compressWhiteSpace = 0;
+      settings.ignoreStrings = (options & kKeepStrings) != 0 ? 0 : 1;
+      settings.ignoreIdentifiers = (options & kNames) != 0;
+      settings.ignoreLiterals = (options & kLiterals) != 0;
+      CaptureSink wide(settings);
+      CaptureSink bytewise(settings);
+      lex::LineSteps a(settings, languageRow(language), wide, {});
+      lex::LineSteps b(settings, languageRow(language), bytewise, {},
+                       lex::LineSteps::Scan::kBytewise);
+      for (int32_t line = 1; line <= 400; ++line) {
+        std::string text;
+        const size_t pieces = random() % 40;
+        for (size_t k = 0; k < pieces; ++k)
+          text += kPieces[random() % std::size(kPieces)];
+        a.addLine(line, 0, static_cast<int32_t>(text.size()), text.data());
+        b.addLine(line, 0, static_cast<int32_t>(text.size()), text.data());
+      }
+      SCOPED_TRACE(testing::Message() << int{language} << " " << options);
+      ASSERT_EQ(wide.lines.size(), bytewise.lines.size());
+      ASSERT_EQ(wide.tokens.size(), wide.lines.size());
+      for (size_t i = 0; i < wide.lines.size(); ++i) {
+        ASSERT_EQ(wide.lines[i].text, bytewise.lines[i].text) << i;
+        const std::string& text = wide.lines[i].text;
+        ASSERT_EQ(wide.tokens[i], countTokens(text.data(), text.size())) << i;
+        ASSERT_EQ(bytewise.tokens[i], wide.tokens[i]) << i;
+      }
+    }
+  }
+}
+
+// The tokens the walk counts for each line are those the report's countTokens counts.
+TEST(LineSteps, LineTokensAsReportsCountThem) {
+  std::mt19937 random(7);
+  static const char kBytes[] = "aZ09_ \t\r\v\f.;(\x01\x02\x0e\x7f\x80\xff$`";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const size_t length = random() % 70;
+    for (size_t k = 0; k < length; ++k)
+      text += kBytes[random() % (sizeof kBytes - 1)];
+    ASSERT_EQ(lex::countLineTokens(text.data(), static_cast<long>(text.size())),
+              countTokens(text.data(), text.size()))
+        << testing::PrintToString(text);
+  }
 }
 
 TEST(LineSteps, ImportsAreLeftOut) {

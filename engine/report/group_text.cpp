@@ -30,9 +30,34 @@ class LineHashSink : public BasicRingBuffer {
       crc = crc32Continue(crc, " \n", 2);
     lines.push_back({crc, lineNo, countTokens(text, static_cast<size_t>(length))});
   }
+  void breakRun() override { breaks.push_back(lines.size()); }
 
   std::vector<GroupText::CountedLine> lines;
+  // The counted lines at which a marked region broke the run of lines, in order.
+  std::vector<size_t> breaks;
 };
+
+// The counted line that window `number` starts at, as the search's ring buffer numbers windows:
+// each run of lines between breaks holds a window for each of its lines but the last
+// `windowLines` - 1, so after a break the two numbers part.
+size_t lineOfWindow(const std::vector<size_t>& breaks, size_t lines, int32_t windowLines,
+                    int32_t number) {
+  if (number < 0 || windowLines < 1)
+    return static_cast<size_t>(std::max(number, 0));
+  auto left = static_cast<size_t>(number);
+  size_t start = 0;
+  for (size_t k = 0; k <= breaks.size(); ++k) {
+    const size_t end = k < breaks.size() ? breaks[k] : lines;
+    const size_t windows = end >= start + static_cast<size_t>(windowLines)
+                               ? end - start - static_cast<size_t>(windowLines) + 1
+                               : 0;
+    if (left < windows)
+      return start + left;
+    left -= windows;
+    start = std::max(start, end);
+  }
+  return lines;
+}
 
 bool isWordByte(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
@@ -71,15 +96,18 @@ std::vector<int64_t> GroupText::tokenCounts(const std::vector<const DupInfo*>& g
   });
   std::vector<int64_t> counts(groups.size(), 0);
   std::vector<CountedLine> lines;
+  std::vector<size_t> breaks;
   int32_t file = -1;
   for (const auto& [p, i] : firsts) {
     if (p.fileIndex != file) {
       file = p.fileIndex;
-      lines = normalize(file);
+      lines = normalize(file, &breaks);
     }
     const bool whole = groups[i]->kind == kGroupCopy;
     const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
-    for (size_t k = whole ? 0 : static_cast<size_t>(std::max(p.lineIndex, 0));
+    // A place names its first window, not its first counted line.
+    for (size_t k = whole ? 0
+                          : lineOfWindow(breaks, lines.size(), settings_.matchLines, p.lineIndex);
          k < lines.size() && (whole || lines[k].lineNo <= last); ++k) {
       counts[i] += lines[k].tokens;
     }
@@ -87,7 +115,8 @@ std::vector<int64_t> GroupText::tokenCounts(const std::vector<const DupInfo*>& g
   return counts;
 }
 
-std::vector<GroupText::CountedLine> GroupText::normalize(int32_t fileIndex) const {
+std::vector<GroupText::CountedLine> GroupText::normalize(int32_t fileIndex,
+                                                         std::vector<size_t>* breaks) const {
   LineHashSink sink(settings_);
   const std::string& path = files_[fileIndex].path;
   SourceStream stream;
@@ -97,6 +126,8 @@ std::vector<GroupText::CountedLine> GroupText::normalize(int32_t fileIndex) cons
       sink.lines.clear();
     stream.close();
   }
+  if (breaks != nullptr)
+    *breaks = std::move(sink.breaks);
   return std::move(sink.lines);
 }
 

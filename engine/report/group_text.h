@@ -48,7 +48,9 @@ class GroupText {
   };
 
  private:
-  std::vector<CountedLine> normalize(int32_t fileIndex) const;
+  // With `breaks`, also the counted lines at which a marked region broke the run of lines.
+  std::vector<CountedLine> normalize(int32_t fileIndex,
+                                     std::vector<size_t>* breaks = nullptr) const;
   const std::vector<CountedLine>& countedLines(int32_t fileIndex);
   static std::vector<uint32_t> hashesOf(const DupInfo& group,
                                         const std::vector<CountedLine>& lines);
