@@ -29,6 +29,16 @@ inline bool isPrefix(const char* prefixes, const unsigned char* at, long n) {
   return false;
 }
 
+// Whether the tag whose < is at `at` may be <style or <script, the only ones whose content is
+// code; -1 when the buffer ends first.
+inline int mayBeCodeTag(const unsigned char* at, const unsigned char* end) {
+  if (end - at < 8)
+    return -1;
+  const unsigned s = at[1] | 0x20u;
+  const unsigned t = at[2] | 0x20u;
+  return s == 's' && (t == 't' || t == 'c') ? 1 : 0;
+}
+
 // What quickDrop() found.
 struct Quick {
   enum Kind : uint8_t {
@@ -246,6 +256,12 @@ template <bool kGeneral>
   for (const LexForm* f = forms + s.quickFrom[b]; f->kind != kFormEnd; ++f) {
     if (static_cast<unsigned char>(f->open[0]) != b || (prefixed && f->kind != kFormString))
       continue;
+    if ((f->flags & kFormPart) == kPartMarkupCode) {
+      const int code = mayBeCodeTag(at, end);
+      if (code == 0)
+        continue;  // a tag like any other: markup
+      return {};
+    }
     const auto index = static_cast<unsigned>(f - forms);
     if (index >= 32 || (s.quickForms >> index & 1u) == 0)
       return {};
