@@ -39,6 +39,19 @@ inline int mayBeCodeTag(const unsigned char* at, const unsigned char* end) {
   return s == 's' && (t == 't' || t == 'c') ? 1 : 0;
 }
 
+// False when the opener of `f`, one with a level byte, cannot begin at `at`: a byte before its run
+// of level bytes differs (the -- of a line comment where --[[ opens a long one).
+inline bool levelOpenerMayBeAt(const LexForm& f, const unsigned char* at,
+                               const unsigned char* end) {
+  for (const char* o = f.open; *o != '\0' && *o != f.level; ++o, ++at) {
+    if (at == end)
+      return true;
+    if (*at != static_cast<unsigned char>(*o))
+      return false;
+  }
+  return true;
+}
+
 // What quickDrop() found.
 struct Quick {
   enum Kind : uint8_t {
@@ -254,7 +267,8 @@ template <bool kGeneral>
     return {};
   const LexForm* const forms = s.row->forms;
   for (const LexForm* f = forms + s.quickFrom[b]; f->kind != kFormEnd; ++f) {
-    if (static_cast<unsigned char>(f->open[0]) != b || (prefixed && f->kind != kFormString))
+    if (static_cast<unsigned char>(f->open[0]) != b || (prefixed && f->kind != kFormString) ||
+        (f->level != 0 && !levelOpenerMayBeAt(*f, at, end)))
       continue;
     if ((f->flags & kFormPart) == kPartMarkupCode) {
       const int code = mayBeCodeTag(at, end);
