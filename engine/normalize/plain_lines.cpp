@@ -55,17 +55,10 @@ PlainLines plainLinesOf(const LanguageRow* formsRow, bool doubleQuoted, bool sin
       plain.disable();
       return plain;
     }
-    if (i == 0 && fixed(0) && fixed(1)) {
+    if (i == 0 && fixed(0) && fixed(1))
       plain.add(open[0], open[1]);
-    } else if (i == 0 && fixed(0) && f->level != 0 && f->minLevel == 0 &&
-               open[1] == static_cast<unsigned char>(f->level) && fixed(2)) {
-      // A run of level bytes that may be empty ([[, [==[): the first byte before either the level
-      // byte or the byte after the run, not before anything (an index t[i]).
-      plain.add(open[0], open[1]);
-      plain.add(open[0], open[2]);
-    } else {
+    else
       plain.add(open[i]);
-    }
   }
   return plain;
 }
