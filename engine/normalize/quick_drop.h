@@ -233,6 +233,11 @@ template <bool kGeneral>
       ++i;
       return i != end && classOf(*i) > kBinary ? Quick{Quick::kDropped, i} : Quick{};
     }
+    // A $ or # that no bracket follows ("$x", "#1") is a byte of the string like any other.
+    if (c == code && end - i >= 2 && i[1] != '{' && (ruby || i[1] != '(')) {
+      ++i;
+      continue;
+    }
     if (c == '\n' || c <= 0x08 || c == code || c == command)
       return {};
     ++i;
