@@ -580,6 +580,20 @@ TEST(LexerLanguages, HereDocumentBeyondTheReach) {
   }
 }
 
+// A quote before a byte that promises more bytes of its character than its line holds (a lone lead
+// byte of UTF-8 at a line's end) opens no character literal: the line break after it is counted,
+// and the lines after it keep their numbers, whether the quick pass or the forms machine sees it.
+TEST(LexerLanguages, CharacterLiteralStopsAtTheLineBreak) {
+  check({
+      {"rust, lead byte at the line's end",
+       kLangRust,
+       "a '\xFF\n\"\"'x\nb\n",
+       kAll,
+       {{1, 0, "a'\xFF"}, {2, 5, "'x"}, {3, 10, "b"}}},
+      {"scala, binary byte inside", kLangScala, "'\xC3\x01'\n", kAll, {}, kLexBinaryByte},
+  });
+}
+
 // A line of every language with its comment and string forms, and what is left of it (the texts
 // of the lines it gives, joined by line breaks); every language of the table has its line here.
 TEST(LexerLanguages, EveryLanguageOnOneLine) {

@@ -82,6 +82,10 @@ struct Quick {
     return 0;
   }
   const long width = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  for (long j = 2; j <= width; ++j) {
+    if (q[j] == '\n' || q[j] <= 0x08)
+      return 0;
+  }
   return q[1 + width] == '\'' ? width + 2 : 0;
 }
 
