@@ -577,10 +577,13 @@ typename TokenMachine<kGeneric, kLong>::Seen TokenMachine<kGeneric, kLong>::drop
   if ((atClass != kDelimiter && atClass != kWord) || (atClass == kWord && p_ == kWord) ||
       forms_.kept.form != nullptr)
     return kMachine;
-  // Where nothing opens (a here-document's lines, the rest of an opener kept in the line), the
-  // byte is plain, as formStep() would find it.
-  if (!forms_.opens[atByte] || forms_.quietAt(atPos))
+  if (!forms_.opens[atByte])
     return kPlain;
+  // Where nothing opens (a here-document's lines, the rest of an opener kept in the line), the
+  // byte is plain, as formStep() would find it, unless the runs would take it for a word byte
+  // where the row's table makes it a delimiter (a back quote).
+  if (forms_.quietAt(atPos))
+    return classAt(*at) == atClass ? kPlain : kMachine;
   const bool lineStart = p_ == kLineBreak || atPos == forms_.startPos;
   const Quick quick =
       quickDrop(forms_, at, end, p_, line_ + lineLen_, lineLen_, tokLen_, lineStart);

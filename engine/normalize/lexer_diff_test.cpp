@@ -601,8 +601,9 @@ TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
   ::rmdir(dir.c_str());
 }
 
-// Here-documents too long to measure, whose lines are followed as they are read: the plain runs
-// take those lines, and stop only where the word may end them, with the token machine's lines.
+// Here-documents too long to measure, whose lines are followed as they are read, and short ones:
+// the plain runs take their lines, and stop only where the word may end them, with the token
+// machine's lines.
 TEST(LexerDifferentialTest, PlainRunsInLongHereDocumentsGiveTheTokenMachinesLines) {
   std::string dir = ::testing::TempDir() + "fmat_lexdiff_XXXXXX";
   ASSERT_NE(::mkdtemp(dir.data()), nullptr);
@@ -632,6 +633,7 @@ TEST(LexerDifferentialTest, PlainRunsInLongHereDocumentsGiveTheTokenMachinesLine
                                        "\"quote\n",
                                        "'q\n",
                                        "`tick` x`y`\n",
+                                       "see `gem x` here\n",
                                        "/* c */ d\n",
                                        "<<EOF\n",
                                        "$(x \"y\")\n",
@@ -643,12 +645,16 @@ TEST(LexerDifferentialTest, PlainRunsInLongHereDocumentsGiveTheTokenMachinesLine
                                        "EOF\n"};
   constexpr size_t kQuiet = sizeof kLines / sizeof kLines[0] - 4;  // lines that never end it
   Random random(20261219);
-  for (int round = 0; round < 60 && !::testing::Test::HasFailure(); ++round) {
+  for (int round = 0; round < 120 && !::testing::Test::HasFailure(); ++round) {
     std::string source = randomSourceAroundParts(random);
     source += "\n" + kOpeners[random.below(sizeof kOpeners / sizeof kOpeners[0])];
     const size_t bodyFrom = source.size();
-    while (source.size() - bodyFrom <= static_cast<size_t>(kFormPartReach))
+    // Every other round a short body, measured whole, whose lines the runs pass as quiet.
+    const size_t bodyLength = round % 2 == 0 ? random.below(400) : kFormPartReach + 1;
+    while (source.size() - bodyFrom < bodyLength)
       source += kLines[random.below(kQuiet)];
+    if (round % 2 == 0)
+      source += "EOF\n";
     for (uint32_t n = random.below(400); n > 0; --n)
       source += kLines[random.below(sizeof kLines / sizeof kLines[0])];
     source += randomSourceAroundParts(random);
