@@ -478,8 +478,10 @@ void TokenMachine<kGeneric, kLong>::takePlainRuns() {
       break;
     }
     // A form that ends in a word byte (`...` in Perl) leaves a token beginning after it, where
-    // the window's masks see the rest of a word: they are taken afresh from there.
-    if (plain_.hasWordStarts() && classAt(next[-1]) == kWord)
+    // the window's masks see the rest of a word: they are taken afresh from there. (A window the
+    // form's refill dropped is fresh already, and the byte before `next` may lie in the buffer
+    // before.)
+    if (plain_.hasWordStarts() && window.base != nullptr && classAt(next[-1]) == kWord)
       window = PlainLines::Window();
   }
   if (currentKept_) {

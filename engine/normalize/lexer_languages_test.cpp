@@ -552,6 +552,26 @@ TEST(LexerLanguages, FormsAcrossTheBufferEnd) {
 }
 
 // A here-document longer than a part looks ahead: its lines still open nothing, up to its word.
+// Perl, whose word openers make the plain runs look back at the byte before a dropped string: a
+// string that ends the stream's first buffer leaves that byte in the buffer before.
+TEST(LexerLanguages, PerlStringAtTheBufferEnd) {
+  std::vector<Line> alone;
+  ASSERT_EQ(lex("''i x\n", kLangPerl, kAll, alone), 0);
+  ASSERT_EQ(alone.size(), 1u);
+  for (size_t at = 65530; at <= 65538; ++at) {
+    SCOPED_TRACE(at);
+    std::string text;
+    while (text.size() + 2 <= at)
+      text += "x\n";
+    text.append(at - text.size(), ' ');
+    text += "''i x\n";
+    std::vector<Line> lines;
+    EXPECT_EQ(lex(text, kLangPerl, kAll, lines), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, alone[0].text);
+  }
+}
+
 TEST(LexerLanguages, HereDocumentBeyondTheReach) {
   const struct {
     uint8_t language;
