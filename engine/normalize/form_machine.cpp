@@ -56,6 +56,13 @@ size_t charLiteralAt(Cursor& c, long from) {
     return 0;
   }
   const long width = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  // The bytes a lead byte promises stay on the line: a literal that took a line break would pass it
+  // uncounted, and one that took a binary byte would hide it.
+  for (long j = 2; j <= width; ++j) {
+    const int b = c.at(from + j);
+    if (b == '\n' || (b >= 0 && b <= 0x08))
+      return 0;
+  }
   return c.at(from + 1 + width) == '\'' ? static_cast<size_t>(width + 2) : 0;
 }
 

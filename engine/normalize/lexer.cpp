@@ -55,14 +55,15 @@ class TokenMachine : private Cursor {
 
   TokenMachine(const NormalizeOptions& settings, const LanguageRow* row, BasicRingBuffer& sink,
                SourceStream& stream, const uint16_t* table, const DesignRules& rules,
-               FormState& forms, const PlainLines& plain, const std::array<bool, 256>& backOver,
-               bool backUp, char* line, bool plainRuns)
+               FormState& forms, const PlainLines& plain, const PlainLines& hereLines,
+               const std::array<bool, 256>& backOver, bool backUp, char* line, bool plainRuns)
       : Cursor{stream, table, nullptr, nullptr, 0, 0, 0, kEnd},
         row_(row),
         sink_(sink),
         rules_(rules),
         forms_(forms),
         plain_(plain),
+        hereLines_(hereLines),
         backOver_(backOver),
         backUp_(backUp),
         compress_(settings.compressWhiteSpace != 0),
@@ -88,6 +89,8 @@ class TokenMachine : private Cursor {
   [[gnu::always_inline]] inline bool extendToken();
   [[gnu::always_inline]] inline bool startToken();
   [[gnu::always_inline]] inline bool mayTakePlainRuns() const;
+  [[gnu::always_inline]] inline bool inHereBody() const;
+  [[gnu::always_inline]] inline bool hereMayEnd(const unsigned char* s) const;
   [[gnu::always_inline]] inline void takePlainRuns();
   [[gnu::always_inline]] inline void writeRun(const unsigned char* s, long n, uint64_t white,
                                               uint64_t word, bool masksWhole, bool wholeToBreak);
@@ -100,6 +103,9 @@ class TokenMachine : private Cursor {
   const DesignRules& rules_;
   FormState& forms_;
   const PlainLines& plain_;
+  // The lines of a here-document followed as they are read open nothing: only their line breaks
+  // stop a run.
+  const PlainLines& hereLines_;
   // The bytes a plain run gives back before a stop, so that an opener that begins with a word
   // (a prefix, r"...", r#"...") is the token machine's to see from the start of that word.
   const std::array<bool, 256>& backOver_;
@@ -161,6 +167,11 @@ int32_t TokenMachine<kGeneric, kLong>::run(const NormalizeOptions& settings, con
 #if defined(FMAT_SHUFFLES)
   plain.useShuffles(runs == PlainRuns::kBest && settings.compressWhiteSpace != 0 && haveShuffles());
 #endif
+  // The runs take a back quote for a word byte: where it delimits, the token machine reads it.
+  PlainLines hereLines;
+  if (tickDelimits)
+    hereLines.add('`');
+  hereLines.useShuffles(plain.shuffles());
   bool backUp = false;
   std::array<bool, 256> backOver{};
   if (kGeneric) {
@@ -177,8 +188,8 @@ int32_t TokenMachine<kGeneric, kLong>::run(const NormalizeOptions& settings, con
   }
 
   char stackLine[kLong ? 1 : 2 * kBufSize];
-  TokenMachine machine(settings, row, sink, stream, table, rules, forms, plain, backOver, backUp,
-                       kLong ? longLineBuffer() : stackLine, runs != PlainRuns::kNone);
+  TokenMachine machine(settings, row, sink, stream, table, rules, forms, plain, hereLines, backOver,
+                       backUp, kLong ? longLineBuffer() : stackLine, runs != PlainRuns::kNone);
   return machine.loop();
 }
 
@@ -355,13 +366,34 @@ bool TokenMachine<kGeneric, kLong>::startToken() {
 }
 
 // Whether the plain runs from here may be taken whole: whole lines after a line break, and the
-// rest of a line after a comment or string, outside any form kept in the line.
+// rest of a line after a comment or string, outside any form kept in the line but a here-document
+// whose lines are followed.
 template <bool kGeneric, bool kLong>
 bool TokenMachine<kGeneric, kLong>::mayTakePlainRuns() const {
   return plainRuns_ && (p_ == kLineBreak || resume_) && k > kBinary && p_ > kBinary &&
          q_ > kBinary &&
-         (!kGeneric ||
-          (forms_.kept.form == nullptr && stream.positionAt(next - 1) >= forms_.kept.quietUntil));
+         (!kGeneric || ((forms_.kept.form == nullptr || inHereBody()) &&
+                        stream.positionAt(next - 1) >= forms_.kept.quietUntil));
+}
+
+// True at the start of a line of a here-document whose lines are followed as they are read (one
+// too long to measure): nothing opens on its lines, and only its word at a line's start ends it.
+template <bool kGeneric, bool kLong>
+bool TokenMachine<kGeneric, kLong>::inHereBody() const {
+  const Kept& kept = forms_.kept;
+  return kept.form != nullptr && (kept.form->flags & kFormPart) == kPartHereDoc &&
+         p_ == kLineBreak && lineCounter != kept.line;
+}
+
+// Whether the line that begins at `s` may hold the word that ends the here-document followed:
+// its first byte, after the white space an indented word may stand behind, is the word's first.
+// The forms machine looks at such a line; every other line is plain.
+template <bool kGeneric, bool kLong>
+bool TokenMachine<kGeneric, kLong>::hereMayEnd(const unsigned char* s) const {
+  const HereWord& w = forms_.hereWord;
+  while (w.indented && s != end && classAt(*s) == kWhite)
+    ++s;
+  return s == end || *s == static_cast<unsigned char>(w.text[0]);
 }
 
 // Takes the plain runs from the current byte on, each as the token machine would have built it.
@@ -372,25 +404,30 @@ void TokenMachine<kGeneric, kLong>::takePlainRuns() {
   --next;
   if (k == kLineBreak)
     --lineCounter;
+  // In a here-document's lines only a line that may end it is the forms machine's.
+  const bool hereBody = kGeneric && forms_.kept.form != nullptr;
+  const PlainLines& lines = hereBody ? hereLines_ : plain_;
   PlainLines::Window window;
   bool stoppedByForm = false;
   // A stop at which nothing opened: the next run takes it as a plain byte.
   const unsigned char* passed = nullptr;
   while (next != end) {
     const unsigned char* const s = next;
+    if (hereBody && p_ == kLineBreak && hereMayEnd(s))
+      break;
     uint64_t white = 0;
     uint64_t word = 0;
     bool masksWhole = false;
     const bool passFirst = s == passed;
-    const long stop = passFirst ? plain_.stopPast(window, s, end, white, word, masksWhole)
-                      : p_ == kLineBreak && plain_.opensAtLineStart(*s)
+    const long stop = passFirst ? lines.stopPast(window, s, end, white, word, masksWhole)
+                      : p_ == kLineBreak && lines.opensAtLineStart(*s)
                           ? 0
-                          : plain_.stopAt(window, s, end, white, word, masksWhole);
+                          : lines.stopAt(window, s, end, white, word, masksWhole);
     if (stop < 0)
       break;
     const bool lineBreak = s[stop] == '\n';
     long n = stop;
-    if (!lineBreak && backUp_) {
+    if (!lineBreak && backUp_ && !hereBody) {
       while (n > (passFirst ? 1 : 0) && backOver_[s[n - 1]])
         --n;
     }
@@ -426,7 +463,7 @@ void TokenMachine<kGeneric, kLong>::takePlainRuns() {
     // A comment or string of the listed forms that opens here and is dropped is passed over in
     // the loop, as formStep() would: the pending token stays, and the byte after it is looked
     // at afresh.
-    if (!kGeneric)
+    if (!kGeneric || hereBody)
       break;
     const Seen seen = dropInLoop(next, window, stoppedByForm);
     // After a backed-over word the machine looks at its stop: nothing opened at the word.
@@ -441,8 +478,10 @@ void TokenMachine<kGeneric, kLong>::takePlainRuns() {
       break;
     }
     // A form that ends in a word byte (`...` in Perl) leaves a token beginning after it, where
-    // the window's masks see the rest of a word: they are taken afresh from there.
-    if (plain_.hasWordStarts() && classAt(next[-1]) == kWord)
+    // the window's masks see the rest of a word: they are taken afresh from there. (A window the
+    // form's refill dropped is fresh already, and the byte before `next` may lie in the buffer
+    // before.)
+    if (plain_.hasWordStarts() && window.base != nullptr && classAt(next[-1]) == kWord)
       window = PlainLines::Window();
   }
   if (currentKept_) {
@@ -538,10 +577,15 @@ typename TokenMachine<kGeneric, kLong>::Seen TokenMachine<kGeneric, kLong>::drop
   // A word byte that goes on the pending word begins no token: the machine's to read (a back
   // quote after a name where it is a word byte, a run that could not back over it).
   if ((atClass != kDelimiter && atClass != kWord) || (atClass == kWord && p_ == kWord) ||
-      forms_.kept.form != nullptr || forms_.quietAt(atPos))
+      forms_.kept.form != nullptr)
     return kMachine;
   if (!forms_.opens[atByte])
     return kPlain;
+  // Where nothing opens (a here-document's lines, the rest of an opener kept in the line), the
+  // byte is plain, as formStep() would find it, unless the runs would take it for a word byte
+  // where the row's table makes it a delimiter (a back quote).
+  if (forms_.quietAt(atPos))
+    return classAt(*at) == atClass ? kPlain : kMachine;
   const bool lineStart = p_ == kLineBreak || atPos == forms_.startPos;
   const Quick quick =
       quickDrop(forms_, at, end, p_, line_ + lineLen_, lineLen_, tokLen_, lineStart);

@@ -421,12 +421,15 @@ std::string randomSourceOfEveryRow(Random& random) {
 // they open, a name before them, a delimiter after.
 std::string randomSourceAroundParts(Random& random) {
   static const std::string kPieces[] = {
-      "q",        "qq",    "qw",     "m",  "s",    "tr",    "y",       "t",     "my",    "x",
-      "is",       "(",     ")",      "{",  "}",    "[",     "]",       "<",     ">",     "/",
-      "|",        ",",     ";",      "=",  "=>",   "->",    "-",       "::",    "$",     "@",
-      "%",        "%w",    "\\",     "'",  "\"",   "`",     "#",       "#{",    "${",    "$(",
-      "  ",       " ",     "\t",     "\n", "\n",   "<<EOF", "\nEOF\n", "<<'E'", "\nE\n", "\n=pod\n",
-      "\n=cut\n", "split", "return", "if", "\xE4", "\x01",  "9",       "*",     "?",     ":"};
+      "q",     "qq",       "qw",       "m",         "s",       "tr",       "y",       "t",
+      "my",    "x",        "is",       "(",         ")",       "{",        "}",       "[",
+      "]",     "<",        ">",        "/",         "|",       ",",        ";",       "=",
+      "=>",    "->",       "-",        "::",        "$",       "@",        "%",       "%w",
+      "\\",    "'",        "\"",       "`",         "#",       "#{",       "${",      "$(",
+      "  ",    " ",        "\t",       "\n",        "\n",      "<<EOF",    "\nEOF\n", "<<'E'",
+      "\nE\n", "\n=pod\n", "\n=cut\n", "split",     "return",  "if",       "\xE4",    "\x01",
+      "9",     "*",        "?",        ":",         "<style>", "</style>", "<Script", "</script>",
+      "<span", "<sub",     "<s",       "<!-- x -->"};
   const uint32_t count = 1 + random.below(random.below(8) == 0 ? 1500 : 150);
   std::string s;
   for (uint32_t i = 0; i < count; ++i) {
@@ -592,6 +595,83 @@ TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
       const std::vector<Line> got = lex(lexer, settings, language, path, gotResult);
       ASSERT_EQ(gotResult, expectedResult) << "round " << round << ", language " << int{language};
       expectSameLines(expected, got, round, language, settings, source);
+    }
+  }
+  ::unlink(path.c_str());
+  ::rmdir(dir.c_str());
+}
+
+// Here-documents too long to measure, whose lines are followed as they are read, and short ones:
+// the plain runs take their lines, and stop only where the word may end them, with the token
+// machine's lines.
+TEST(LexerDifferentialTest, PlainRunsInLongHereDocumentsGiveTheTokenMachinesLines) {
+  std::string dir = ::testing::TempDir() + "fmat_lexdiff_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  const std::string path = dir + "/f";
+  std::vector<uint8_t> languages;
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+    for (const LexForm* f = row->forms; f != nullptr && f->kind != kFormEnd; ++f) {
+      if ((f->flags & kFormPart) == kPartHereDoc) {
+        languages.push_back(row->id);
+        break;
+      }
+    }
+  }
+  ASSERT_FALSE(languages.empty());
+  static const std::string kOpeners[] = {"cat <<EOF\n", "x = <<-EOF\n",  "y(<<~EOF) # c\n",
+                                         "1<<EOF;\n",   "<<'EOF' \"q\n", "a <<EOF /* b\n"};
+  // Lines of a body: plain ones, ones that begin like the word, comment and string openers, back
+  // quotes, and the word itself, alone or indented.
+  static const std::string kLines[] = {"plain words, (here) = 1;\n",
+                                       "  a\tb  c\n",
+                                       "\n",
+                                       "   \n",
+                                       "E\n",
+                                       "EOFX\n",
+                                       "EOF x\n",
+                                       "# c\n",
+                                       "\"quote\n",
+                                       "'q\n",
+                                       "`tick` x`y`\n",
+                                       "see `gem x` here\n",
+                                       "/* c */ d\n",
+                                       "<<EOF\n",
+                                       "$(x \"y\")\n",
+                                       "q{a}\n",
+                                       "\xE4\xB8\x80 w\n",
+                                       "  EOF\n",
+                                       "\tEOF\n",
+                                       "EOF\r\n",
+                                       "EOF\n"};
+  constexpr size_t kQuiet = sizeof kLines / sizeof kLines[0] - 4;  // lines that never end it
+  Random random(20261219);
+  for (int round = 0; round < 120 && !::testing::Test::HasFailure(); ++round) {
+    std::string source = randomSourceAroundParts(random);
+    source += "\n" + kOpeners[random.below(sizeof kOpeners / sizeof kOpeners[0])];
+    const size_t bodyFrom = source.size();
+    // Every other round a short body, measured whole, whose lines the runs pass as quiet.
+    const size_t bodyLength = round % 2 == 0 ? random.below(400) : kFormPartReach + 1;
+    while (source.size() - bodyFrom < bodyLength)
+      source += kLines[random.below(kQuiet)];
+    if (round % 2 == 0)
+      source += "EOF\n";
+    for (uint32_t n = random.below(400); n > 0; --n)
+      source += kLines[random.below(sizeof kLines / sizeof kLines[0])];
+    source += randomSourceAroundParts(random);
+    writeFile(path, source);
+    Settings settings;
+    settings.ignoreComments = random.below(4) != 0;
+    settings.ignoreStrings = random.below(4) != 0;
+    settings.compressWhiteSpace = random.below(3) != 0;
+    const uint8_t language = languages[random.below(static_cast<uint32_t>(languages.size()))];
+    int32_t expectedResult = 0;
+    int32_t gotResult = 0;
+    const std::vector<Line> expected =
+        lex(Lexer::kByTokens, settings, language, path, expectedResult);
+    for (const Lexer lexer : {Lexer::kBaseline, Lexer::kShipped}) {
+      const std::vector<Line> got = lex(lexer, settings, language, path, gotResult);
+      ASSERT_EQ(gotResult, expectedResult) << "round " << round << ", language " << int{language};
+      expectSameLines(expected, got, round, language, settings, source.substr(0, 2000));
     }
   }
   ::unlink(path.c_str());

@@ -552,6 +552,26 @@ TEST(LexerLanguages, FormsAcrossTheBufferEnd) {
 }
 
 // A here-document longer than a part looks ahead: its lines still open nothing, up to its word.
+// Perl, whose word openers make the plain runs look back at the byte before a dropped string: a
+// string that ends the stream's first buffer leaves that byte in the buffer before.
+TEST(LexerLanguages, PerlStringAtTheBufferEnd) {
+  std::vector<Line> alone;
+  ASSERT_EQ(lex("''i x\n", kLangPerl, kAll, alone), 0);
+  ASSERT_EQ(alone.size(), 1u);
+  for (size_t at = 65530; at <= 65538; ++at) {
+    SCOPED_TRACE(at);
+    std::string text;
+    while (text.size() + 2 <= at)
+      text += "x\n";
+    text.append(at - text.size(), ' ');
+    text += "''i x\n";
+    std::vector<Line> lines;
+    EXPECT_EQ(lex(text, kLangPerl, kAll, lines), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text, alone[0].text);
+  }
+}
+
 TEST(LexerLanguages, HereDocumentBeyondTheReach) {
   const struct {
     uint8_t language;
@@ -578,6 +598,20 @@ TEST(LexerLanguages, HereDocumentBeyondTheReach) {
     EXPECT_EQ(lines[bodyLines + 1].text, "END");
     EXPECT_EQ(lines[bodyLines + 2].text, "z");
   }
+}
+
+// A quote before a byte that promises more bytes of its character than its line holds (a lone lead
+// byte of UTF-8 at a line's end) opens no character literal: the line break after it is counted,
+// and the lines after it keep their numbers, whether the quick pass or the forms machine sees it.
+TEST(LexerLanguages, CharacterLiteralStopsAtTheLineBreak) {
+  check({
+      {"rust, lead byte at the line's end",
+       kLangRust,
+       "a '\xFF\n\"\"'x\nb\n",
+       kAll,
+       {{1, 0, "a'\xFF"}, {2, 5, "'x"}, {3, 10, "b"}}},
+      {"scala, binary byte inside", kLangScala, "'\xC3\x01'\n", kAll, {}, kLexBinaryByte},
+  });
 }
 
 // A line of every language with its comment and string forms, and what is left of it (the texts

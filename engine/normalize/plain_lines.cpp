@@ -38,6 +38,12 @@ PlainLines plainLinesOf(const LanguageRow* formsRow, bool doubleQuoted, bool sin
     while (open[i] != '\0' && (((open[i] | 0x20) >= 'a' && (open[i] | 0x20) <= 'z') ||
                                (f->level != 0 && f->minLevel == 0 && !fixed(i))))
       ++i;
+    if ((f->flags & kFormPart) == kPartMarkupCode) {
+      // Only <style and <script hold code: a run stops where a tag begins with an s.
+      plain.add(open[0], 's');
+      plain.add(open[0], 'S');
+      continue;
+    }
     if (open[i] == '\0' && (f->flags & kFormPart) == kPartPerlQuote) {
       for (const std::string_view name : kPerlQuoteNames) {
         if (static_cast<unsigned char>(name[0]) == open[0])

@@ -292,16 +292,21 @@ class PlainLines {
       low |= static_cast<uint64_t>(b <= 0x20) << i;
     }
 #endif
+    // The word bits, where the runs are squeezed by shuffles, serve the openers that stand as words
+    // too.
+    const uint64_t* word = nullptr;
+#if defined(FMAT_SHUFFLES)
+    if (shuffles_) {
+      w.word = wordBitsShuffled(base);
+      word = &w.word;
+    }
+#endif
     if (oneLetter_.count + firstOfTwo_.count != 0)
-      stop |= wordStartStops(base, low);
+      stop |= wordStartStops(base, low, word);
     if (w.limit < 64)
       stop |= ~uint64_t{0} << w.limit;
     w.stop = stop;
     w.low = low;
-#if defined(FMAT_SHUFFLES)
-    if (shuffles_)
-      w.word = wordBitsShuffled(base);
-#endif
   }
 
   // stopAt() for a run of 64 bytes or more, whose first window holds no stop: window after window.
@@ -369,9 +374,10 @@ class PlainLines {
   // The first letters, among the 64 bytes at `base`, of the openers that stand as words: where a
   // word begins with one and a delimiter (neither a word byte nor one up to 0x20, as `low` holds
   // them) follows its one or two letters. What lies past the window may be a delimiter; the byte
-  // before it may end no word.
-  [[gnu::noinline]] uint64_t wordStartStops(const unsigned char* base, uint64_t low) const {
-    uint64_t word = 0;
+  // before it may end no word. `known`: the window's word bits, when they are at hand.
+  [[gnu::noinline]] uint64_t wordStartStops(const unsigned char* base, uint64_t low,
+                                            const uint64_t* known) const {
+    uint64_t word = known != nullptr ? *known : 0;
     // A dollar sign, a space or a tab after the letters may stand before the delimiter too
     // (qw$Revision$, qw (a b)): the opener's part decides.
     uint64_t before = 0;
@@ -379,7 +385,8 @@ class PlainLines {
     __m128i v[4];
     for (int i = 0; i < 4; ++i) {
       v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * i));
-      word |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(wordBytes(v[i])))) << (16 * i);
+      if (known == nullptr)
+        word |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(wordBytes(v[i])))) << (16 * i);
       const __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v[i], _mm_set1_epi8('$')),
                                      _mm_or_si128(_mm_cmpeq_epi8(v[i], _mm_set1_epi8(' ')),
                                                   _mm_cmpeq_epi8(v[i], _mm_set1_epi8('\t'))));
@@ -388,7 +395,8 @@ class PlainLines {
     const auto& bytes = v;
 #else
     for (int i = 0; i < 64; ++i) {
-      word |= static_cast<uint64_t>(classOf(base[i]) == kWord) << i;
+      if (known == nullptr)
+        word |= static_cast<uint64_t>(classOf(base[i]) == kWord) << i;
       before |= static_cast<uint64_t>(base[i] == '$' || base[i] == ' ' || base[i] == '\t') << i;
     }
     const unsigned char* const bytes = base;

@@ -29,6 +29,29 @@ inline bool isPrefix(const char* prefixes, const unsigned char* at, long n) {
   return false;
 }
 
+// Whether the tag whose < is at `at` may be <style or <script, the only ones whose content is
+// code; -1 when the buffer ends first.
+inline int mayBeCodeTag(const unsigned char* at, const unsigned char* end) {
+  if (end - at < 8)
+    return -1;
+  const unsigned s = at[1] | 0x20u;
+  const unsigned t = at[2] | 0x20u;
+  return s == 's' && (t == 't' || t == 'c') ? 1 : 0;
+}
+
+// False when the opener of `f`, one with a level byte, cannot begin at `at`: a byte before its run
+// of level bytes differs (the -- of a line comment where --[[ opens a long one).
+inline bool levelOpenerMayBeAt(const LexForm& f, const unsigned char* at,
+                               const unsigned char* end) {
+  for (const char* o = f.open; *o != '\0' && *o != f.level; ++o, ++at) {
+    if (at == end)
+      return true;
+    if (*at != static_cast<unsigned char>(*o))
+      return false;
+  }
+  return true;
+}
+
 // What quickDrop() found.
 struct Quick {
   enum Kind : uint8_t {
@@ -59,6 +82,10 @@ struct Quick {
     return 0;
   }
   const long width = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  for (long j = 2; j <= width; ++j) {
+    if (q[j] == '\n' || q[j] <= 0x08)
+      return 0;
+  }
   return q[1 + width] == '\'' ? width + 2 : 0;
 }
 
@@ -210,6 +237,11 @@ template <bool kGeneral>
       ++i;
       return i != end && classOf(*i) > kBinary ? Quick{Quick::kDropped, i} : Quick{};
     }
+    // A $ or # that no bracket follows ("$x", "#1") is a byte of the string like any other.
+    if (c == code && end - i >= 2 && i[1] != '{' && (ruby || i[1] != '(')) {
+      ++i;
+      continue;
+    }
     if (c == '\n' || c <= 0x08 || c == code || c == command)
       return {};
     ++i;
@@ -244,8 +276,15 @@ template <bool kGeneral>
     return {};
   const LexForm* const forms = s.row->forms;
   for (const LexForm* f = forms + s.quickFrom[b]; f->kind != kFormEnd; ++f) {
-    if (static_cast<unsigned char>(f->open[0]) != b || (prefixed && f->kind != kFormString))
+    if (static_cast<unsigned char>(f->open[0]) != b || (prefixed && f->kind != kFormString) ||
+        (f->level != 0 && !levelOpenerMayBeAt(*f, at, end)))
       continue;
+    if ((f->flags & kFormPart) == kPartMarkupCode) {
+      const int code = mayBeCodeTag(at, end);
+      if (code == 0)
+        continue;  // a tag like any other: markup
+      return {};
+    }
     const auto index = static_cast<unsigned>(f - forms);
     if (index >= 32 || (s.quickForms >> index & 1u) == 0)
       return {};
