@@ -4,8 +4,6 @@
 #include "engine/normalize/lexer.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -14,6 +12,7 @@
 #include "config/languages.h"
 #include "engine/detect/ring_buffer.h"
 #include "engine/normalize/source_stream.h"
+#include "tests/test_support.h"
 
 namespace reference {
 namespace {
@@ -505,10 +504,30 @@ void writeFile(const std::string& path, const std::string& source) {
   std::fclose(f);
 }
 
+// Lexes the file at `path` with random switches, in a random one of `languages`, by tokens and by
+// both ways of taking plain runs (the one of every processor, and this processor's best), and
+// expects the same lines of all three; `shown` is what a failure prints of the source.
+void expectPlainRunsAgree(Random& random, const std::vector<uint8_t>& languages,
+                          const std::string& path, int round, const std::string& shown) {
+  Settings settings;
+  settings.ignoreComments = random.below(4) != 0;
+  settings.ignoreStrings = random.below(4) != 0;
+  settings.compressWhiteSpace = random.below(3) != 0;
+  const uint8_t language = languages[random.below(static_cast<uint32_t>(languages.size()))];
+  int32_t expectedResult = 0;
+  const std::vector<Line> expected =
+      lex(Lexer::kByTokens, settings, language, path, expectedResult);
+  for (const Lexer lexer : {Lexer::kBaseline, Lexer::kShipped}) {
+    int32_t gotResult = 0;
+    const std::vector<Line> got = lex(lexer, settings, language, path, gotResult);
+    ASSERT_EQ(gotResult, expectedResult) << "round " << round << ", language " << int{language};
+    expectSameLines(expected, got, round, language, settings, shown);
+  }
+}
+
 TEST(LexerDifferentialTest, SameLinesAsTheByteAtATimeLexer) {
-  std::string dir = ::testing::TempDir() + "fmat_lexdiff_XXXXXX";
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-  const std::string path = dir + "/f";
+  const testing_support::TempDir dir;
+  const std::string path = dir.path() + "f";
   Random random(20261216);
   for (int round = 0; round < 4000 && !::testing::Test::HasFailure(); ++round) {
     const std::string source = sometimesAcrossARefill(random, randomSource(random));
@@ -526,16 +545,13 @@ TEST(LexerDifferentialTest, SameLinesAsTheByteAtATimeLexer) {
     ASSERT_EQ(gotResult, expectedResult) << "round " << round;
     expectSameLines(expected, got, round, language, settings, source);
   }
-  ::unlink(path.c_str());
-  ::rmdir(dir.c_str());
 }
 
 // Every row, the design's and the listed forms: the runs taken whole from their masks give the
 // token machine's own lines, around every opener, prefix and closer any row knows.
 TEST(LexerDifferentialTest, PlainRunsGiveTheTokenMachinesLines) {
-  std::string dir = ::testing::TempDir() + "fmat_lexdiff_XXXXXX";
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-  const std::string path = dir + "/f";
+  const testing_support::TempDir dir;
+  const std::string path = dir.path() + "f";
   std::vector<uint8_t> languages;
   for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row)
     languages.push_back(row->id);
@@ -543,32 +559,15 @@ TEST(LexerDifferentialTest, PlainRunsGiveTheTokenMachinesLines) {
   for (int round = 0; round < 6000 && !::testing::Test::HasFailure(); ++round) {
     const std::string source = sometimesAcrossARefill(random, randomSourceOfEveryRow(random));
     writeFile(path, source);
-    Settings settings;
-    settings.ignoreComments = random.below(4) != 0;
-    settings.ignoreStrings = random.below(4) != 0;
-    settings.compressWhiteSpace = random.below(3) != 0;
-    const uint8_t language = languages[random.below(static_cast<uint32_t>(languages.size()))];
-    int32_t expectedResult = 0;
-    int32_t gotResult = 0;
-    const std::vector<Line> expected =
-        lex(Lexer::kByTokens, settings, language, path, expectedResult);
-    // Both ways of taking plain runs: the one of every processor, and this processor's best.
-    for (const Lexer lexer : {Lexer::kBaseline, Lexer::kShipped}) {
-      const std::vector<Line> got = lex(lexer, settings, language, path, gotResult);
-      ASSERT_EQ(gotResult, expectedResult) << "round " << round << ", language " << int{language};
-      expectSameLines(expected, got, round, language, settings, source);
-    }
+    expectPlainRunsAgree(random, languages, path, round, source);
   }
-  ::unlink(path.c_str());
-  ::rmdir(dir.c_str());
 }
 
 // The rows with parts, on sources dense with them: the plain runs stop where a part may open and
 // give the token machine's lines.
 TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
-  std::string dir = ::testing::TempDir() + "fmat_lexdiff_XXXXXX";
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-  const std::string path = dir + "/f";
+  const testing_support::TempDir dir;
+  const std::string path = dir.path() + "f";
   std::vector<uint8_t> languages;
   for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
     bool parts = false;
@@ -582,32 +581,16 @@ TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
   for (int round = 0; round < 3000 && !::testing::Test::HasFailure(); ++round) {
     const std::string source = sometimesAcrossARefill(random, randomSourceAroundParts(random));
     writeFile(path, source);
-    Settings settings;
-    settings.ignoreComments = random.below(4) != 0;
-    settings.ignoreStrings = random.below(4) != 0;
-    settings.compressWhiteSpace = random.below(3) != 0;
-    const uint8_t language = languages[random.below(static_cast<uint32_t>(languages.size()))];
-    int32_t expectedResult = 0;
-    int32_t gotResult = 0;
-    const std::vector<Line> expected =
-        lex(Lexer::kByTokens, settings, language, path, expectedResult);
-    for (const Lexer lexer : {Lexer::kBaseline, Lexer::kShipped}) {
-      const std::vector<Line> got = lex(lexer, settings, language, path, gotResult);
-      ASSERT_EQ(gotResult, expectedResult) << "round " << round << ", language " << int{language};
-      expectSameLines(expected, got, round, language, settings, source);
-    }
+    expectPlainRunsAgree(random, languages, path, round, source);
   }
-  ::unlink(path.c_str());
-  ::rmdir(dir.c_str());
 }
 
 // Here-documents too long to measure, whose lines are followed as they are read, and short ones:
 // the plain runs take their lines, and stop only where the word may end them, with the token
 // machine's lines.
 TEST(LexerDifferentialTest, PlainRunsInLongHereDocumentsGiveTheTokenMachinesLines) {
-  std::string dir = ::testing::TempDir() + "fmat_lexdiff_XXXXXX";
-  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-  const std::string path = dir + "/f";
+  const testing_support::TempDir dir;
+  const std::string path = dir.path() + "f";
   std::vector<uint8_t> languages;
   for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
     for (const LexForm* f = row->forms; f != nullptr && f->kind != kFormEnd; ++f) {
@@ -659,23 +642,8 @@ TEST(LexerDifferentialTest, PlainRunsInLongHereDocumentsGiveTheTokenMachinesLine
       source += kLines[random.below(sizeof kLines / sizeof kLines[0])];
     source += randomSourceAroundParts(random);
     writeFile(path, source);
-    Settings settings;
-    settings.ignoreComments = random.below(4) != 0;
-    settings.ignoreStrings = random.below(4) != 0;
-    settings.compressWhiteSpace = random.below(3) != 0;
-    const uint8_t language = languages[random.below(static_cast<uint32_t>(languages.size()))];
-    int32_t expectedResult = 0;
-    int32_t gotResult = 0;
-    const std::vector<Line> expected =
-        lex(Lexer::kByTokens, settings, language, path, expectedResult);
-    for (const Lexer lexer : {Lexer::kBaseline, Lexer::kShipped}) {
-      const std::vector<Line> got = lex(lexer, settings, language, path, gotResult);
-      ASSERT_EQ(gotResult, expectedResult) << "round " << round << ", language " << int{language};
-      expectSameLines(expected, got, round, language, settings, source.substr(0, 2000));
-    }
+    expectPlainRunsAgree(random, languages, path, round, source.substr(0, 2000));
   }
-  ::unlink(path.c_str());
-  ::rmdir(dir.c_str());
 }
 
 }  // namespace
