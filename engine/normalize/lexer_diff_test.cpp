@@ -504,6 +504,21 @@ void writeFile(const std::string& path, const std::string& source) {
   std::fclose(f);
 }
 
+// The rows with a form for which `wanted` holds.
+template <typename Wanted>
+std::vector<uint8_t> rowsWithAForm(Wanted wanted) {
+  std::vector<uint8_t> rows;
+  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
+    for (const LexForm* f = row->forms; f != nullptr && f->kind != kFormEnd; ++f) {
+      if (wanted(*f)) {
+        rows.push_back(row->id);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
 // Lexes the file at `path` with random switches, in a random one of `languages`, by tokens and by
 // both ways of taking plain runs (the one of every processor, and this processor's best), and
 // expects the same lines of all three; `shown` is what a failure prints of the source.
@@ -568,14 +583,8 @@ TEST(LexerDifferentialTest, PlainRunsGiveTheTokenMachinesLines) {
 TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
   const testing_support::TempDir dir;
   const std::string path = dir.path() + "f";
-  std::vector<uint8_t> languages;
-  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
-    bool parts = false;
-    for (const LexForm* f = row->forms; f != nullptr && f->kind != kFormEnd; ++f)
-      parts = parts || (f->flags & kFormPart) != 0;
-    if (parts)
-      languages.push_back(row->id);
-  }
+  const std::vector<uint8_t> languages =
+      rowsWithAForm([](const LexForm& f) { return (f.flags & kFormPart) != 0; });
   ASSERT_FALSE(languages.empty());
   Random random(20261218);
   for (int round = 0; round < 3000 && !::testing::Test::HasFailure(); ++round) {
@@ -591,15 +600,8 @@ TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
 TEST(LexerDifferentialTest, PlainRunsInLongHereDocumentsGiveTheTokenMachinesLines) {
   const testing_support::TempDir dir;
   const std::string path = dir.path() + "f";
-  std::vector<uint8_t> languages;
-  for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row) {
-    for (const LexForm* f = row->forms; f != nullptr && f->kind != kFormEnd; ++f) {
-      if ((f->flags & kFormPart) == kPartHereDoc) {
-        languages.push_back(row->id);
-        break;
-      }
-    }
-  }
+  const std::vector<uint8_t> languages =
+      rowsWithAForm([](const LexForm& f) { return (f.flags & kFormPart) == kPartHereDoc; });
   ASSERT_FALSE(languages.empty());
   static const std::string kOpeners[] = {"cat <<EOF\n", "x = <<-EOF\n",  "y(<<~EOF) # c\n",
                                          "1<<EOF;\n",   "<<'EOF' \"q\n", "a <<EOF /* b\n"};
