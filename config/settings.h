@@ -72,6 +72,11 @@ struct NormalizeOptions {
   uint8_t ignoreImports = 0;
 };
 
+// Whether names or literals read as placeholders, so that groups may be renamed.
+inline bool usesPlaceholders(const NormalizeOptions& s) {
+  return s.ignoreIdentifiers != 0 || s.ignoreLiterals != 0;
+}
+
 // --min-tokens not given.
 constexpr int32_t kMinTokensUnset = -1;
 // The token floor of a search that reads names or literals as placeholders when --min-tokens is
@@ -174,7 +179,7 @@ inline bool hasGateOption(const ReportOptions& s) {
 inline int32_t effectiveMinTokens(const Settings& s) {
   if (s.minTokens != kMinTokensUnset)
     return s.minTokens;
-  return s.ignoreIdentifiers != 0 || s.ignoreLiterals != 0 ? kRenamedMinTokens : 0;
+  return usesPlaceholders(s) ? kRenamedMinTokens : 0;
 }
 
 // The display name of a style code; "Unknown" outside 0 to 4.

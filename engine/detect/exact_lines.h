@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/detect/file_str.h"
 #include "engine/detect/hash.h"
 
 // A line's own text as ExactLines keeps it: its CRC-32C with its length folded in.
@@ -53,6 +54,22 @@ class ExactLines {
     const auto run = std::upper_bound(runs_.begin(), runs_.end(), number,
                                       [](int32_t v, const auto& r) { return v < r.first; });
     return run == runs_.begin() ? number : (run - 1)->second + (number - (run - 1)->first);
+  }
+
+  // Calls visit(i, lineNo) for each counted line i of place p, which began on source line lineNo:
+  // from the line the place's first window starts at, each line that begins on or before the
+  // place's last source line, until visit returns false.
+  template <typename Visit>
+  void forEachLineOf(const FileStr& p, Visit&& visit) const {
+    const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
+    int32_t lineNo = p.lineNo;
+    for (size_t i = static_cast<size_t>(std::max(lineOfWindow(p.lineIndex), 0));
+         i < size() && lineNo <= last; ++i) {
+      if (!visit(i, lineNo))
+        return;
+      if (i + 1 < size())
+        lineNo = nextLineNo(i, lineNo);
+    }
   }
 
   size_t size() const { return packed_.size(); }

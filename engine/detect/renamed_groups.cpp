@@ -23,21 +23,16 @@ struct ExactLine {
 // not its first counted line's ordinal once a marked region broke the run of lines before it.
 void placeLines(const FileStr& p, const ExactLines& file, std::vector<ExactLine>& lines) {
   lines.clear();
-  const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
-  size_t i = static_cast<size_t>(std::max(file.lineOfWindow(p.lineIndex), 0));
-  int32_t lineNo = p.lineNo;
-  while (i < file.size() && lineNo <= last) {
+  file.forEachLineOf(p, [&](size_t i, int32_t lineNo) {
     lines.push_back({file.hash(i), lineNo});
-    if (i + 1 < file.size())
-      lineNo = file.nextLineNo(i, lineNo);
-    ++i;
-  }
+    return true;
+  });
 }
 
 }  // namespace
 
 void markRenamedGroups(const Settings& settings, SearchState& state) {
-  if (settings.ignoreIdentifiers == 0 && settings.ignoreLiterals == 0)
+  if (!usesPlaceholders(settings))
     return;
   const std::vector<ExactLines>& exact = state.exactLines;
   static const ExactLines kNone;
@@ -67,21 +62,18 @@ void markRenamedGroups(const Settings& settings, SearchState& state) {
     for (size_t i = 0; i < group->places.size(); ++i) {
       if (i == first)
         continue;
-      const FileStr& p = group->places[i];
-      const ExactLines& file = fileOf(p.fileIndex);
-      const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
-      size_t at = static_cast<size_t>(std::max(file.lineOfWindow(p.lineIndex), 0));
-      int32_t lineNo = p.lineNo;
-      for (size_t k = 0; k < base.size() && at < file.size() && lineNo <= last; ++k) {
+      if (base.empty())
+        break;
+      const ExactLines& file = fileOf(group->places[i].fileIndex);
+      size_t k = 0;
+      file.forEachLineOf(group->places[i], [&](size_t at, int32_t lineNo) {
         if (file.hash(at) != base[k].hash) {
           differs = true;
           differing[i].push_back(lineNo);
           baseDiffers[k] = 1;
         }
-        if (at + 1 < file.size())
-          lineNo = file.nextLineNo(at, lineNo);
-        ++at;
-      }
+        return ++k < base.size();
+      });
     }
     if (!differs)
       continue;
@@ -122,15 +114,10 @@ std::vector<int64_t> keptTokenCounts(const SearchState& state,
       for (size_t i = 0; i < file.size(); ++i)
         tokens += file.tokens(i);
     } else {
-      const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
-      size_t i = static_cast<size_t>(std::max(file.lineOfWindow(p.lineIndex), 0));
-      int32_t lineNo = p.lineNo;
-      while (i < file.size() && lineNo <= last) {
+      file.forEachLineOf(p, [&](size_t i, int32_t) {
         tokens += file.tokens(i);
-        if (i + 1 < file.size())
-          lineNo = file.nextLineNo(i, lineNo);
-        ++i;
-      }
+        return true;
+      });
     }
     counts[g] = tokens;
   }

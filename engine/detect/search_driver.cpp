@@ -153,9 +153,9 @@ int64_t Search::applyBaseline(const Baseline& baseline) {
 void Search::dropSmallGroups(int32_t minTokens) {
   SearchState& s = state_;
   // With placeholders the walk kept each line's tokens; else the files are read again.
-  const bool kept = settings_.ignoreIdentifiers != 0 || settings_.ignoreLiterals != 0;
-  const std::vector<int64_t> tokens =
-      kept ? keptTokenCounts(s, s.groupOrder) : run_->groupText.tokenCounts(s.groupOrder);
+  const std::vector<int64_t> tokens = usesPlaceholders(settings_)
+                                          ? keptTokenCounts(s, s.groupOrder)
+                                          : run_->groupText.tokenCounts(s.groupOrder);
   std::unordered_set<const DupInfo*> small;
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i] < minTokens)

@@ -333,8 +333,7 @@ void MarkerSink::addLine(int32_t lineNo, int64_t, int32_t length, const char* te
 }
 
 bool wantsLineSteps(const NormalizeOptions& settings) {
-  return settings.ignoreImports != 0 || settings.ignoreIdentifiers != 0 ||
-         settings.ignoreLiterals != 0;
+  return settings.ignoreImports != 0 || usesPlaceholders(settings);
 }
 
 LineSteps::LineSteps(const NormalizeOptions& settings, const LanguageRow* row,
