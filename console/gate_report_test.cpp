@@ -207,6 +207,28 @@ TEST(BaselineRuleTest, FurtherCopiesAreNewShortenedAndSplitGroupsAreNot) {
   }
 }
 
+// A marked region above a group shifts the windows' numbers off the counted lines; the group's
+// text must still be its own lines, so an edit above it leaves it old.
+TEST(BaselineRuleTest, AnEditAboveAMarkedRegionLeavesTheGroupBelowOld) {
+  const std::string shared = numbered("shared", 1, 20);
+  const std::string marked = "// fragmatch:off\nint accepted;\n// fragmatch:on\n";
+  TempDir dir;
+  for (const char* name : {"a.c", "b.c"})
+    dir.write(name, numbered(std::string("above_") + name[0], 1, 9) + marked + shared);
+  TempDir keep;
+  const std::string baseline = keep.path() + "baseline.json";
+  ASSERT_EQ(runFmat({"--format=json", "-o", baseline, "."}, dir.path()).status, 0);
+  const Json doc = Json::parse(readFile(baseline));
+  ASSERT_EQ(doc["groups"].size(), 1u);
+  EXPECT_EQ(doc["groups"][0]["lineHashes"].get<std::string>().size(), 20u * 8);
+  for (const char* name : {"a.c", "b.c"})
+    dir.write(name, numbered(std::string("edited_") + name[0], 1, 9) + marked + shared);
+  const auto r =
+      runFmat({"--format=json", "--baseline=" + baseline, "--threshold=0", "."}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(jsonGroups(Json::parse(r.out), dir.path()), std::vector<std::string>{});
+}
+
 TEST(BaselineRuleTest, ACopyGroupInTheBaselineCoversTheSameCopies) {
   TempDir dir;
   dir.write("a.c", numbered("alpha", 1, 10));

@@ -95,19 +95,17 @@ std::vector<int64_t> GroupText::tokenCounts(const std::vector<const DupInfo*>& g
     return a.first.fileIndex < b.first.fileIndex;
   });
   std::vector<int64_t> counts(groups.size(), 0);
-  std::vector<CountedLine> lines;
-  std::vector<size_t> breaks;
+  CountedFile counted;
   int32_t file = -1;
   for (const auto& [p, i] : firsts) {
     if (p.fileIndex != file) {
       file = p.fileIndex;
-      lines = normalize(file, &breaks);
+      counted = normalize(file);
     }
+    const std::vector<CountedLine>& lines = counted.lines;
     const bool whole = groups[i]->kind == kGroupCopy;
     const int64_t last = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
-    // A place names its first window, not its first counted line.
-    for (size_t k = whole ? 0
-                          : lineOfWindow(breaks, lines.size(), settings_.matchLines, p.lineIndex);
+    for (size_t k = whole ? 0 : firstLineOf(p, counted);
          k < lines.size() && (whole || lines[k].lineNo <= last); ++k) {
       counts[i] += lines[k].tokens;
     }
@@ -115,8 +113,7 @@ std::vector<int64_t> GroupText::tokenCounts(const std::vector<const DupInfo*>& g
   return counts;
 }
 
-std::vector<GroupText::CountedLine> GroupText::normalize(int32_t fileIndex,
-                                                         std::vector<size_t>* breaks) const {
+GroupText::CountedFile GroupText::normalize(int32_t fileIndex) const {
   LineHashSink sink(settings_);
   const std::string& path = files_[fileIndex].path;
   SourceStream stream;
@@ -126,12 +123,14 @@ std::vector<GroupText::CountedLine> GroupText::normalize(int32_t fileIndex,
       sink.lines.clear();
     stream.close();
   }
-  if (breaks != nullptr)
-    *breaks = std::move(sink.breaks);
-  return std::move(sink.lines);
+  return {std::move(sink.lines), std::move(sink.breaks)};
 }
 
-const std::vector<GroupText::CountedLine>& GroupText::countedLines(int32_t fileIndex) {
+size_t GroupText::firstLineOf(const FileStr& place, const CountedFile& file) const {
+  return lineOfWindow(file.breaks, file.lines.size(), settings_.matchLines, place.lineIndex);
+}
+
+const GroupText::CountedFile& GroupText::countedLines(int32_t fileIndex) {
   // Emptied when it grows, to bound its memory.
   constexpr size_t kCachedFiles = 64;
   auto it = cache_.find(fileIndex);
@@ -142,9 +141,9 @@ const std::vector<GroupText::CountedLine>& GroupText::countedLines(int32_t fileI
   return cache_.emplace(fileIndex, normalize(fileIndex)).first->second;
 }
 
-std::vector<uint32_t> GroupText::hashesOf(const DupInfo& group,
-                                          const std::vector<CountedLine>& lines) {
+std::vector<uint32_t> GroupText::hashesOf(const DupInfo& group, const CountedFile& file) const {
   const FileStr& p = group.longest;
+  const std::vector<CountedLine>& lines = file.lines;
   std::vector<uint32_t> hashes;
   if (group.kind == kGroupCopy) {
     for (const CountedLine& line : lines)
@@ -152,8 +151,7 @@ std::vector<uint32_t> GroupText::hashesOf(const DupInfo& group,
     return hashes;
   }
   const int64_t lastLine = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
-  for (size_t i = static_cast<size_t>(std::max(p.lineIndex, 0));
-       i < lines.size() && lines[i].lineNo <= lastLine; ++i) {
+  for (size_t i = firstLineOf(p, file); i < lines.size() && lines[i].lineNo <= lastLine; ++i) {
     hashes.push_back(lines[i].hash);
   }
   return hashes;
@@ -164,14 +162,14 @@ void GroupText::prepare(const std::vector<const DupInfo*>& groups) {
   std::stable_sort(byFile.begin(), byFile.end(), [](const DupInfo* a, const DupInfo* b) {
     return a->longest.fileIndex < b->longest.fileIndex;
   });
-  std::vector<CountedLine> lines;
+  CountedFile counted;
   int32_t file = -1;
   for (const DupInfo* g : byFile) {
     if (g->longest.fileIndex != file) {
       file = g->longest.fileIndex;
-      lines = normalize(file);
+      counted = normalize(file);
     }
-    prepared_[g] = hashesOf(*g, lines);
+    prepared_[g] = hashesOf(*g, counted);
   }
 }
 

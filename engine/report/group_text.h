@@ -13,6 +13,7 @@
 #include "config/settings.h"
 
 struct DupInfo;
+struct FileStr;
 struct FileDetails;
 
 // The normalized text of a search's groups, read again from their files with the search's
@@ -48,18 +49,23 @@ class GroupText {
   };
 
  private:
-  // With `breaks`, also the counted lines at which a marked region broke the run of lines.
-  std::vector<CountedLine> normalize(int32_t fileIndex,
-                                     std::vector<size_t>* breaks = nullptr) const;
-  const std::vector<CountedLine>& countedLines(int32_t fileIndex);
-  static std::vector<uint32_t> hashesOf(const DupInfo& group,
-                                        const std::vector<CountedLine>& lines);
+  // A file's counted lines, and those at which a marked region broke their run, in order.
+  struct CountedFile {
+    std::vector<CountedLine> lines;
+    std::vector<size_t> breaks;
+  };
+  CountedFile normalize(int32_t fileIndex) const;
+  const CountedFile& countedLines(int32_t fileIndex);
+  // The counted line the place's first window starts at: a place names its window, and past a
+  // marked region the two numbers part.
+  size_t firstLineOf(const FileStr& place, const CountedFile& file) const;
+  std::vector<uint32_t> hashesOf(const DupInfo& group, const CountedFile& file) const;
 
   const Settings& settings_;
   const std::vector<FileDetails>& files_;
   // Files normalized again, by file index, for groups asked for one at a time; emptied when it
   // grows, to bound its memory.
-  std::unordered_map<int32_t, std::vector<CountedLine>> cache_;
+  std::unordered_map<int32_t, CountedFile> cache_;
   // Hashes kept by prepare().
   std::unordered_map<const DupInfo*, std::vector<uint32_t>> prepared_;
 };
