@@ -10,8 +10,11 @@
 
 #include "tests/test_support.h"
 
+using testing_support::expectMultitoolFindsNothing;
+using testing_support::expectSchemaHolds;
 using testing_support::readFile;
 using testing_support::runFmat;
+using testing_support::sarifMultitool;
 using testing_support::TempDir;
 
 namespace {
@@ -40,16 +43,6 @@ std::vector<std::string> jsonGroups(const Json& doc, const std::string& base) {
     groups.push_back(text);
   }
   return groups;
-}
-
-void expectSchemaHolds(const std::string& reportFile) {
-  const std::string check =
-      "/usr/bin/python3 -c 'import json, sys, jsonschema\n"
-      "schema = json.load(open(sys.argv[1]))\n"
-      "jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))'"
-      " " FMAT_SOURCE_DIR "/engine/report/json_report.schema.json '" +
-      reportFile + "'";
-  EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 // a.c is copied to b.c and sub/a.c (same name: read with -d); c.c and d.c share 9 lines; two empty
@@ -84,7 +77,7 @@ TEST_F(CopyTest, EveryMachineFormatReportsEachSetOfIdenticalFilesAsOneGroup) {
   EXPECT_EQ(doc["summary"]["copiedLines"], 11 + 12 + 0);
   // Duplicated: a.c, b.c, sub/a.c whole, and 9 lines in each of c.c and d.c.
   EXPECT_EQ(doc["summary"]["duplicatedLines"], 11 + 11 + 12 + 18);
-  expectSchemaHolds(reportFile);
+  expectSchemaHolds("engine/report/json_report.schema.json", reportFile);
 
   const Json log = Json::parse(runFmat({"-rd", "--format=sarif", "."}, dir.path()).out);
   const Json& copy = log["runs"][0]["results"][0];
@@ -115,8 +108,7 @@ TEST_F(CopyTest, EveryMachineFormatReportsEachSetOfIdenticalFilesAsOneGroup) {
 
 // The multitool is fetched by the test command (scripts/test.sh); a plain ctest run skips this.
 TEST_F(CopyTest, SarifWithCopiesAndNewPlacesPassesTheMultitool) {
-  const char* tool = std::getenv("FMAT_SARIF_MULTITOOL");
-  if (tool == nullptr || *tool == '\0')
+  if (sarifMultitool().empty())
     GTEST_SKIP() << "FMAT_SARIF_MULTITOOL is not set";
   TempDir out;
   const std::string baseline = out.path() + "baseline.json";
@@ -128,11 +120,7 @@ TEST_F(CopyTest, SarifWithCopiesAndNewPlacesPassesTheMultitool) {
           .status,
       0);
   ASSERT_NE(readFile(sarif).find("\"new\":true"), std::string::npos);
-  const std::string log = out.path() + "validation.sarif";
-  const std::string cmd = std::string("'") + tool + "' validate --level \"Error;Warning\" -o '" +
-                          log + "' '" + sarif + "' > '" + out.path() + "validate.txt' 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(out.path() + "validate.txt");
-  EXPECT_TRUE(Json::parse(readFile(log))["runs"][0]["results"].empty());
+  expectMultitoolFindsNothing(sarif);
 }
 
 TEST_F(CopyTest, CopiesCountTowardTheThreshold) {

@@ -9,8 +9,11 @@
 
 #include "tests/test_support.h"
 
+using testing_support::expectMultitoolFindsNothing;
+using testing_support::expectSchemaHolds;
 using testing_support::readFile;
 using testing_support::runFmat;
+using testing_support::sarifMultitool;
 using testing_support::TempDir;
 
 namespace {
@@ -72,14 +75,7 @@ TEST_F(KindTest, JsonCarriesKindAndDifferingLinesAndTheSchemaHolds) {
   EXPECT_EQ(doc["groups"][0]["kind"], "near-miss");
   for (const Json& p : doc["groups"][0]["places"])
     EXPECT_EQ(p["differingLines"], Json::array({11}));
-  const std::string check =
-      "/usr/bin/python3 -c 'import json, sys, jsonschema\n"
-      "schema = json.load(open(sys.argv[1]))\n"
-      "jsonschema.Draft202012Validator.check_schema(schema)\n"
-      "jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))'"
-      " " FMAT_SOURCE_DIR "/engine/report/json_report.schema.json '" +
-      reportFile + "'";
-  EXPECT_EQ(std::system(check.c_str()), 0);
+  expectSchemaHolds("engine/report/json_report.schema.json", reportFile);
 
   // The other readers' formats say it too.
   const auto codeclimate =
@@ -103,15 +99,9 @@ TEST_F(KindTest, SarifCarriesKindAndDifferingLinesAndPassesTheMultitool) {
   const Json& properties = log["runs"][0]["results"][0]["properties"];
   EXPECT_EQ(properties["kind"], "near-miss");
   EXPECT_EQ(properties["differingLines"], Json::parse("[[11],[11]]"));
-  const char* tool = std::getenv("FMAT_SARIF_MULTITOOL");
-  if (tool == nullptr || *tool == '\0')
+  if (sarifMultitool().empty())
     GTEST_SKIP() << "FMAT_SARIF_MULTITOOL is not set";
-  const std::string validation = out.path() + "validation.sarif";
-  const std::string cmd = std::string("'") + tool + "' validate --level \"Error;Warning\" -o '" +
-                          validation + "' '" + sarif + "' > '" + out.path() + "validate.txt' 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(out.path() + "validate.txt");
-  const Json results = Json::parse(readFile(validation))["runs"][0]["results"];
-  EXPECT_TRUE(results.empty()) << results.dump(1);
+  expectMultitoolFindsNothing(sarif);
 }
 
 // --min-tokens leaves a group of closing brackets out of the gate too.

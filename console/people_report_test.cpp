@@ -16,6 +16,7 @@
 #include "engine/report/markdown_report.h"
 #include "tests/test_support.h"
 
+using testing_support::expectSchemaHolds;
 using testing_support::readFile;
 using testing_support::runFmat;
 using testing_support::TempDir;
@@ -241,14 +242,7 @@ TEST_F(PeopleReportTest, CodeClimateGivesOneIssuePerPlaceAndHoldsItsSchema) {
     afterPrints.insert(issue["fingerprint"]);
   EXPECT_EQ(afterPrints, fingerprints);
 
-  const std::string check =
-      "/usr/bin/python3 -c 'import json, sys, jsonschema\n"
-      "schema = json.load(open(sys.argv[1]))\n"
-      "jsonschema.Draft202012Validator.check_schema(schema)\n"
-      "jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))'"
-      " " FMAT_SOURCE_DIR "/engine/report/codeclimate_report.schema.json '" +
-      reportFile + "'";
-  EXPECT_EQ(std::system(check.c_str()), 0);
+  expectSchemaHolds("engine/report/codeclimate_report.schema.json", reportFile);
 }
 
 // The page as a browser runs it. The screenshot is kept beside the built fmat

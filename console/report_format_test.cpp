@@ -11,8 +11,11 @@
 
 #include "tests/test_support.h"
 
+using testing_support::expectMultitoolFindsNothing;
+using testing_support::expectSchemaHolds;
 using testing_support::readFile;
 using testing_support::runFmat;
+using testing_support::sarifMultitool;
 using testing_support::TempDir;
 
 namespace {
@@ -190,32 +193,18 @@ TEST_F(FormatTest, JsonCountsEqualTheTextReportsAndTheSchemaHolds) {
   EXPECT_EQ(doc["baseDirectory"], dir.path());
   EXPECT_TRUE(s["threshold"].is_null());
 
-  const std::string check =
-      "/usr/bin/python3 -c 'import json, sys, jsonschema\n"
-      "schema = json.load(open(sys.argv[1]))\n"
-      "jsonschema.Draft202012Validator.check_schema(schema)\n"
-      "jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))'"
-      " " FMAT_SOURCE_DIR "/engine/report/json_report.schema.json '" +
-      reportFile + "'";
-  EXPECT_EQ(std::system(check.c_str()), 0);
+  expectSchemaHolds("engine/report/json_report.schema.json", reportFile);
 }
 
 // The multitool is fetched by the test command (scripts/test.sh) into a cache folder; a plain
 // ctest run without it skips this check.
 TEST_F(FormatTest, SarifPassesTheMultitoolWithoutErrorOrWarning) {
-  const char* tool = std::getenv("FMAT_SARIF_MULTITOOL");
-  if (tool == nullptr || *tool == '\0')
+  if (sarifMultitool().empty())
     GTEST_SKIP() << "FMAT_SARIF_MULTITOOL is not set";
   TempDir out;
   const std::string sarif = out.path() + "r.sarif";
   ASSERT_EQ(runFmat({"-r", "--format=sarif", "-o", sarif, "."}, dir.path()).status, 0);
-  const std::string log = out.path() + "validation.sarif";
-  const std::string cmd = std::string("'") + tool + "' validate --level \"Error;Warning\" -o '" +
-                          log + "' '" + sarif + "' > '" + out.path() + "validate.txt' 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(out.path() + "validate.txt");
-  const Json validation = Json::parse(readFile(log));
-  const Json& results = validation["runs"][0]["results"];
-  EXPECT_TRUE(results.empty()) << results.dump(1);
+  expectMultitoolFindsNothing(sarif);
 }
 
 TEST(GroupKeyTest, StableUnderEditsElsewhereInTheFile) {

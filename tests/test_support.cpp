@@ -16,6 +16,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 namespace testing_support {
 
 TempDir::TempDir() {
@@ -55,6 +58,32 @@ std::string readFile(const std::string& path) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+void expectSchemaHolds(const std::string& schema, const std::string& document) {
+  const std::string check =
+      "/usr/bin/python3 -c 'import json, sys, jsonschema\n"
+      "schema = json.load(open(sys.argv[1]))\n"
+      "jsonschema.Draft202012Validator.check_schema(schema)\n"
+      "jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))'"
+      " '" FMAT_SOURCE_DIR "/" +
+      schema + "' '" + document + "'";
+  EXPECT_EQ(std::system(check.c_str()), 0) << schema << " on " << document;
+}
+
+std::string sarifMultitool() {
+  const char* tool = std::getenv("FMAT_SARIF_MULTITOOL");
+  return tool != nullptr ? tool : "";
+}
+
+void expectMultitoolFindsNothing(const std::string& sarif) {
+  TempDir out;
+  const std::string log = out.path() + "validation.sarif";
+  const std::string cmd = "'" + sarifMultitool() + "' validate --level \"Error;Warning\" -o '" +
+                          log + "' '" + sarif + "' > '" + out.path() + "validate.txt' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << readFile(out.path() + "validate.txt");
+  const nlohmann::json results = nlohmann::json::parse(readFile(log))["runs"][0]["results"];
+  EXPECT_TRUE(results.empty()) << results.dump(1);
 }
 
 namespace {

@@ -79,4 +79,15 @@ TerminalRun runFmatOnTerminal(const std::vector<std::string>& args, const Termin
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
+// Validates the JSON file `document` against the schema `schema` (a path below the source tree)
+// with the jsonschema package, after checking the schema itself; fails the test otherwise.
+void expectSchemaHolds(const std::string& schema, const std::string& document);
+
+// The SARIF multitool that scripts/test.sh fetches (FMAT_SARIF_MULTITOOL); empty when it is not
+// set, and a test that needs it skips.
+std::string sarifMultitool();
+// Runs the multitool's validation of `sarif` at levels Error and Warning; fails the test when it
+// cannot run or reports anything. REQUIRES: !sarifMultitool().empty().
+void expectMultitoolFindsNothing(const std::string& sarif);
+
 }  // namespace testing_support
