@@ -73,12 +73,6 @@ constexpr std::array<uint8_t, 256> kBitsOfByte = [] {
 int32_t bitsOf16(unsigned mask) {
   return kBitsOfByte[mask & 0xFFu] + kBitsOfByte[mask >> 8 & 0xFFu];
 }
-int32_t bitsOf64(uint64_t x) {
-  x -= x >> 1 & 0x5555555555555555u;
-  x = (x & 0x3333333333333333u) + (x >> 2 & 0x3333333333333333u);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  return static_cast<int32_t>((x * 0x0101010101010101u) >> 56);
-}
 
 }  // namespace
 
@@ -148,66 +142,9 @@ struct RowWords {
     }
     return false;
   }
-
-  // The keywords of at most 16 bytes that are one run of word bytes (no other can equal a name),
-  // zero-padded to 16 bytes in an open-addressed table a quarter full: a name is loaded once and
-  // compared whole with the slot its first bytes hash to, and the next ones up to an empty slot.
-  static constexpr size_t kSlotBytes = 16;
-  std::vector<std::array<char, kSlotBytes>> slots;
-  size_t slotMask = 0;
-  // Whether a keyword too long for a slot is in the list: then longer names ask isKeyword.
-  bool longKeywords = false;
-  static size_t slotOf(uint64_t firstBytes, size_t n, size_t mask) {
-    return static_cast<size_t>(((firstBytes + n) * 0x9E3779B97F4A7C15u) >> 40) & mask;
-  }
-  void addSlot(const std::string& word) {
-    std::array<char, kSlotBytes> padded{};
-    std::memcpy(padded.data(), word.data(), word.size());
-    uint64_t first = 0;
-    std::memcpy(&first, padded.data(), sizeof first);
-    for (size_t h = slotOf(first, word.size(), slotMask);; h = (h + 1) & slotMask) {
-      if (slots[h] == padded)
-        return;
-      if (slots[h][0] == 0) {
-        slots[h] = padded;
-        return;
-      }
-    }
-  }
-#if defined(__SSE2__)
-  // isKeyword for the word of n bytes at s, which has at least 16 bytes to read from s on.
-  bool isKeywordPadded(const char* s, size_t n) const {
-    if (n > kSlotBytes)
-      return longKeywords && isKeyword(s, n);
-    static constexpr std::array<char, 2 * kSlotBytes> kOnes = [] {
-      std::array<char, 2 * kSlotBytes> t{};
-      for (size_t k = 0; k < kSlotBytes; ++k)
-        t[k] = static_cast<char>(0xFF);
-      return t;
-    }();
-    const __m128i keep =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnes.data() + kSlotBytes - n));
-    const __m128i word = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), keep);
-    const auto first = static_cast<uint64_t>(_mm_cvtsi128_si64(word));
-    for (size_t h = slotOf(first, n, slotMask);; h = (h + 1) & slotMask) {
-      const __m128i slot = _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots[h].data()));
-      if (_mm_movemask_epi8(_mm_cmpeq_epi8(slot, word)) == 0xFFFF)
-        return true;
-      // A name is never empty, so it never equals an empty slot.
-      if (slots[h][0] == 0)
-        return false;
-    }
-  }
-#endif
 };
 
 namespace {
-
-// Whether a keyword is one run of word bytes, as a name of the line is.
-bool isOneWord(const std::string& word) {
-  return std::all_of(word.begin(), word.end(),
-                     [](char c) { return isWordByte(static_cast<unsigned char>(c)); });
-}
 
 RowWords wordsOf(const LanguageRow& row) {
   RowWords w;
@@ -229,26 +166,6 @@ RowWords wordsOf(const LanguageRow& row) {
           return static_cast<char>(upper(static_cast<unsigned char>(c)));
         });
       buckets[RowWords::bucketOf(word.data(), word.size())].push_back(std::move(word));
-    }
-    size_t slotted = 0;
-    for (const std::vector<std::string>& bucket : buckets) {
-      for (const std::string& word : bucket) {
-        if (word.size() > RowWords::kSlotBytes)
-          w.longKeywords = true;
-        else
-          slotted += isOneWord(word);
-      }
-    }
-    size_t size = 16;
-    while (size < 4 * slotted)
-      size *= 2;
-    w.slots.resize(size);
-    w.slotMask = size - 1;
-    for (const std::vector<std::string>& bucket : buckets) {
-      for (const std::string& word : bucket) {
-        if (word.size() <= RowWords::kSlotBytes && isOneWord(word))
-          w.addSlot(word);
-      }
     }
     w.starts.push_back(0);
     for (std::vector<std::string>& bucket : buckets) {
@@ -613,14 +530,13 @@ void LineSteps::placeholdersBytewise(const char* text, int32_t length) {
 void LineSteps::placeholdersWide(const char* line, int32_t length) {
 #if defined(__SSE2__)
   const auto n = static_cast<long>(length);
-  // The line is read 64 bytes at a time from any block and sixteen from any offset, and the output
-  // written sixteen bytes at a time: both have room after the end, and the zero bytes after the
-  // line are no word's.
-  constexpr long kRoom = 64;
-  if (in_.size() < static_cast<size_t>(n + kRoom))
-    in_.resize(static_cast<size_t>(n + kRoom));
-  if (out_.size() < static_cast<size_t>(n + kRoom))
-    out_.resize(static_cast<size_t>(n + kRoom));
+  // Sixteen bytes are read from any offset of the line and written to any of the output: both
+  // have room after the end, and the zero bytes after the line are no word's.
+  constexpr size_t kRoom = 16;
+  if (in_.size() < static_cast<size_t>(n) + kRoom)
+    in_.resize(static_cast<size_t>(n) + kRoom);
+  if (out_.size() < static_cast<size_t>(n) + kRoom)
+    out_.resize(static_cast<size_t>(n) + kRoom);
   std::memcpy(in_.data(), line, static_cast<size_t>(n));
   std::memset(in_.data() + n, 0, kRoom);
   const char* text = in_.data();
@@ -628,122 +544,71 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
   const auto load = [&](long at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
   };
-  const auto copy = [&](long to, long from, long count) {
-    for (long k = 0; k < count; k += 16)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + to + k), load(from + k));
+  const auto store = [&](long at, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), v);
   };
-
-  // First the masks of the whole line, block by block: its word bytes, and where a look is needed
-  // (where a word starts, and the quotes that open a kept string or a character literal). The
-  // line's tokens are counted from them too, as countLineTokens counts them: its words know no
-  // '$', '`' or 0x7F, which are each a token of their own. A placeholder then stands for one token
-  // where it replaces more.
-  const long blocks = (n + 63) / 64;
-  if (wordBits_.size() < static_cast<size_t>(blocks))
-    wordBits_.resize(static_cast<size_t>(blocks));
-  if (stopBits_.size() < static_cast<size_t>(blocks))
-    stopBits_.resize(static_cast<size_t>(blocks));
-  if (oddBits_.size() < static_cast<size_t>(blocks))
-    oddBits_.resize(static_cast<size_t>(blocks));
+  // Of the bytes that are no word's, only the quotes that open a kept string and the apostrophe
+  // of a character literal ask for a look.
   const __m128i quote = _mm_set1_epi8(keptStrings_ ? '"' : 0);
   const __m128i apostrophe = _mm_set1_epi8(keptStrings_ || literals_ ? '\'' : 0);
   const __m128i tick = _mm_set1_epi8(keptStrings_ ? '`' : 0);
   const __m128i space = _mm_set1_epi8(' ');
-  int32_t tokens = 0;
-  const __m128i dollar = _mm_set1_epi8('$');
-  const __m128i backQuote = _mm_set1_epi8('`');
-  const __m128i del = _mm_set1_epi8(0x7F);
-  uint64_t wordBefore = 0;
-  uint64_t tokenWordBefore = 0;
-  for (long b = 0; b < blocks; ++b) {
-    uint64_t word = 0;
-    uint64_t quotes = 0;
-    uint64_t blank = 0;
-    uint64_t odd = 0;
-    for (int k = 0; k < 64; k += 16) {
-      const __m128i v = load(64 * b + k);
-      word |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(wordBytes(v)))) << k;
-      const __m128i q =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
-                       _mm_cmpeq_epi8(v, tick));
-      quotes |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(q))) << k;
-      const __m128i white = _mm_or_si128(inRange(v, 0x09, 0x0D), _mm_cmpeq_epi8(v, space));
-      blank |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(white))) << k;
-      const __m128i notInToken =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, dollar), _mm_cmpeq_epi8(v, backQuote)),
-                       _mm_cmpeq_epi8(v, del));
-      odd |= static_cast<uint64_t>(static_cast<unsigned>(maskOf(notInToken))) << k;
-    }
-    const uint64_t inLine = n - 64 * b >= 64 ? ~uint64_t{0} : (uint64_t{1} << (n - 64 * b)) - 1;
-    const uint64_t starts = word & ~(word << 1 | wordBefore) & inLine;
-    wordBefore = word >> 63;
-    // A quote inside a word is the word's (only the back quote is a word byte).
-    wordBits_[static_cast<size_t>(b)] = word;
-    stopBits_[static_cast<size_t>(b)] = starts | (quotes & ~word & inLine);
-    oddBits_[static_cast<size_t>(b)] = odd;
-    const uint64_t tokenWord = word & ~odd;
-    tokens += bitsOf64(tokenWord & ~(tokenWord << 1 | tokenWordBefore) & inLine) +
-              bitsOf64(~tokenWord & ~blank & inLine);
-    tokenWordBefore = tokenWord >> 63;
-  }
-  // The tokens countLineTokens counts in text[from, to), when more than one.
-  const auto tokensIn = [&](long from, long to) {
-    const long b = from >> 6;
-    if ((to - 1) >> 6 == b && (oddBits_[static_cast<size_t>(b)] >> (from & 63) &
-                               ((uint64_t{2} << (to - 1 - from)) - 1)) == 0)
-      return 1;
-    return countLineTokens(text + from, to - from);
-  };
-
   const bool names = names_ && words_->hasKeywords;
+  // The tokens of the line that goes out, as countLineTokens counts them: a byte copied is no
+  // word's and counts unless blank, a placeholder counts one, a word copied counts its own.
+  int32_t tokens = 0;
   long i = 0;
   long o = 0;
-  for (;;) {
-    // The bytes up to the next stop go out as they are. A word that follows a kept string closed
-    // by a back quote starts where the string ends, though the masks see no start there.
-    long stop = i < n && isWordByte(static_cast<unsigned char>(text[i])) ? i : n;
-    for (long b = i >> 6; stop == n && b < blocks; ++b) {
-      const long from = std::max(i, 64 * b);
-      const uint64_t bits = stopBits_[static_cast<size_t>(b)] >> (from & 63);
-      if (bits != 0) {
-        stop = from + __builtin_ctzll(bits);
-        break;
-      }
-    }
-    copy(o, i, stop - i);
-    o += stop - i;
-    i = stop;
+  while (i < n) {
+    // The bytes up to the next word or quote are copied as they are: sixteen at a time, of which
+    // those after it are written over next.
+    const __m128i v = load(i);
+    store(o, v);
+    const auto words = static_cast<unsigned>(maskOf(wordBytes(v)));
+    const __m128i quotes =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
+                     _mm_cmpeq_epi8(v, tick));
+    // The last of the sixteen bytes is looked at in any case: the masks know what it is, and a
+    // word that starts right after it is then read from its own first byte.
+    const unsigned stops = words | static_cast<unsigned>(maskOf(quotes)) | 0x8000u;
+    const auto blank = static_cast<unsigned>(
+        maskOf(_mm_or_si128(inRange(v, 0x09, 0x0D), _mm_cmpeq_epi8(v, space))));
+    const int skip = __builtin_ctz(stops);
+    // Past the line's end the zero bytes are neither blank nor words: they are not counted.
+    const long copied = std::min<long>(skip, n - i);
+    tokens += bitsOf16(~blank & ((1u << copied) - 1));
+    i += skip;
+    o += skip;
     if (i >= n)
       break;
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (keptStrings_ && words_->quotes[c]) {
-      // A string kept whole stays as it is, up to its closing quote on this line.
-      const void* close = std::memchr(text + i + 1, c, static_cast<size_t>(n - i - 1));
-      const long e = close != nullptr ? static_cast<const char*>(close) - text + 1 : n;
-      copy(o, i, e - i);
-      o += e - i;
-      i = e;
-      continue;
-    }
-    if (!isWordByte(c)) {
-      // An apostrophe: a character literal, or a byte like any other.
-      const long e = literals_ && c == '\'' ? charLiteralEnd(text, n, i) : -1;
-      if (e < 0) {
-        out[o++] = static_cast<char>(c);
-        ++i;
-        continue;
+    const auto b = static_cast<unsigned char>(text[i]);
+    // A back quote is a word byte, but where a word would start with it, it opens a kept string.
+    if ((words >> skip & 1u) == 0 || (keptStrings_ && words_->quotes[b])) {
+      long e = -1;
+      if (keptStrings_ && words_->quotes[b]) {
+        // A string kept whole stays as it is, up to its closing quote on this line.
+        const void* close = std::memchr(text + i + 1, b, static_cast<size_t>(n - i - 1));
+        e = close != nullptr ? static_cast<const char*>(close) - text + 1 : n;
+        std::memcpy(out + o, text + i, static_cast<size_t>(e - i));
+        tokens += countLineTokens(text + i, e - i);
+        o += e - i;
+      } else if (literals_ && b == '\'' && (e = charLiteralEnd(text, n, i)) > 0) {
+        out[o++] = kLiteralPlaceholder;
+        ++tokens;
+      } else {
+        e = i + 1;
+        out[o++] = static_cast<char>(b);
+        tokens += static_cast<int32_t>(~blank >> skip & 1u);
       }
-      out[o++] = kLiteralPlaceholder;
-      tokens -= countLineTokens(text + i, e - i) - 1;
       i = e;
       continue;
     }
-    // The word's end: mostly in the same block; the zero bytes after the line end the last.
+    // The word's end: mostly in the same sixteen bytes; the zero bytes after the line end the last.
     long e;
-    if (const uint64_t ends = ~wordBits_[static_cast<size_t>(i >> 6)] >> (i & 63); ends != 0) {
-      e = i + __builtin_ctzll(ends);
+    if (const unsigned ends = (~words & 0xFFFFu) >> skip; ends != 0) {
+      e = i + __builtin_ctz(ends);
     } else {
-      e = (i | 63) + 1;
+      e = i - skip + 16;
       for (;;) {
         const auto other = static_cast<unsigned>(~maskOf(wordBytes(load(e)))) & 0xFFFFu;
         if (other != 0) {
@@ -753,30 +618,33 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
         e += 16;
       }
     }
-    if (isDigit(c) && literals_) {
+    if (isDigit(b) && literals_) {
       // A number may start at the dot before it, which went out as a plain byte.
       const bool dot =
           i > 0 && text[i - 1] == '.' &&
           (i == 1 || (!isWordByte(static_cast<unsigned char>(text[i - 2])) && text[i - 2] != '.'));
-      const long start = dot ? i - 1 : i;
-      const long end = numberEnd(text, n, start, e, dot);
-      if (dot)
+      if (dot) {
         --o;
-      // The number's tokens become the one placeholder.
-      tokens -= (end != e || dot ? countLineTokens(text + start, end - start) : tokensIn(i, e)) - 1;
+        --tokens;
+      }
+      e = numberEnd(text, n, dot ? i - 1 : i, e, dot);
       out[o++] = kLiteralPlaceholder;
-      e = end;
-    } else if (names && !isDigit(c) &&
-               !words_->isKeywordPadded(text + i, static_cast<size_t>(e - i))) {
+      ++tokens;
+    } else if (names && !isDigit(b) && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
       out[o++] = kNamePlaceholder;
-      tokens -= tokensIn(i, e) - 1;
+      ++tokens;
     } else {
-      copy(o, i, e - i);
+      for (long k = i; k < e; k += 16)
+        store(o + (k - i), load(k));
+      // A keyword's tokens are known; a number or a name kept is counted.
+      tokens +=
+          names && !isDigit(b) && words_->keywordsOneToken ? 1 : countLineTokens(text + i, e - i);
       o += e - i;
     }
     i = e;
   }
-  outLength_ = static_cast<int32_t>(o);
+  // The last sixteen bytes copied may have run past the line's end.
+  outLength_ = static_cast<int32_t>(o - (i - n));
   outTokens_ = tokens;
 #else
   placeholdersBytewise(line, length);
@@ -802,8 +670,10 @@ void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const c
   placeholders(text, length);
   const bool separate = !cfg.compressWhiteSpace;
   if (length != 0 || separate) {
-    sink_.exactLine(lineNo, exactLineHash(text, length), outTokens_);
-    exactCrc_ = crc32cContinue(exactCrc_, text, static_cast<size_t>(length));
+    // One pass over the line's bytes serves both its own hash and the file's.
+    const uint32_t own = crc32cContinue(0, text, static_cast<size_t>(length));
+    sink_.exactLine(lineNo, exactLineHashOf(own, length), outTokens_);
+    exactCrc_ = crc32cCombine(exactCrc_, own, static_cast<size_t>(length));
     if (separate)
       exactCrc_ = crc32cContinue(exactCrc_, " \n", 2);
   }

@@ -51,9 +51,9 @@ bool wantsLineSteps(const NormalizeOptions& settings);
 // window (and a marked region breaks the run of lines), names and literals become placeholders.
 class LineSteps : public BasicRingBuffer {
  public:
-  // How names and literals become placeholders: from masks of 64 bytes at a time where the
-  // processor and the row's strings allow it, else byte by byte; kBytewise always takes the second
-  // way (tests compare the two).
+  // How names and literals become placeholders: sixteen bytes at a time where the processor and
+  // the row's strings allow it, else byte by byte; kBytewise always takes the second way (tests
+  // compare the two).
   enum class Scan { kBest, kBytewise };
 
   LineSteps(const NormalizeOptions& settings, const LanguageRow* row, BasicRingBuffer& sink,
@@ -89,13 +89,8 @@ class LineSteps : public BasicRingBuffer {
   std::array<bool, 256> plain_{};
   // Whether placeholdersWide serves: every byte that may open a kept string is one it looks for.
   bool wide_ = false;
-  // The line with 64 zero bytes after it, for placeholdersWide, and per block of 64 bytes its
-  // word bytes, the bytes where the step looks (word starts, quotes) and the word bytes that are
-  // tokens of their own ('$', '`', 0x7F).
+  // The line with sixteen zero bytes after it, for placeholdersWide.
   std::string in_;
-  std::vector<uint64_t> wordBits_;
-  std::vector<uint64_t> stopBits_;
-  std::vector<uint64_t> oddBits_;
   // An import statement that goes on in the next lines: brackets it left open, or the byte that
   // ends it (0: none).
   int importDepth_ = 0;

@@ -178,9 +178,10 @@ TEST(LineSteps, NamesAndLiteralsBecomePlaceholders) {
   });
 }
 
-// From masks and byte by byte, the placeholder step gives the same lines and tokens, over lines
-// made of random pieces: names and keywords, numbers of every form, quotes, character literals,
-// bytes of other scripts, runs of operators and names that cross 16- and 64-byte boundaries.
+// Sixteen bytes at a time and byte by byte, the placeholder step gives the same lines and tokens,
+// over lines made of random pieces: names and keywords, numbers of every form, quotes, character
+// literals, bytes of other scripts, runs of blanks, operators and names that cross sixteen-byte
+// boundaries.
 TEST(LineSteps, WideStepEqualsTheBytewiseOne) {
   static const char* const kPieces[] = {
       "x",
