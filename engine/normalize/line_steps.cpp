@@ -142,6 +142,39 @@ struct RowWords {
     }
     return false;
   }
+
+  // Each keyword again, zero-padded to sixteen bytes (longer ones: empty), and its length.
+  static constexpr size_t kPadded = 16;
+  std::vector<std::array<char, kPadded>> padded;
+  std::vector<uint8_t> lengths;
+#if defined(__SSE2__)
+  // isKeyword for a name with sixteen bytes to read from s on: the name, cut to its length, is
+  // compared with a keyword in one go.
+  bool isKeywordPadded(const char* s, size_t n) const {
+    const size_t b = bucketOf(s, n);
+    const size_t first = starts[b];
+    const size_t last = starts[b + 1];
+    if (first == last)
+      return false;
+    if (n > kPadded)
+      return isKeyword(s, n);
+    static constexpr std::array<char, 2 * kPadded> kCut = [] {
+      std::array<char, 2 * kPadded> t{};
+      for (size_t k = 0; k < kPadded; ++k)
+        t[k] = static_cast<char>(0xFF);
+      return t;
+    }();
+    const __m128i name =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCut.data() + kPadded - n)));
+    for (size_t k = first; k < last; ++k) {
+      const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded[k].data()));
+      if (lengths[k] == n && _mm_movemask_epi8(_mm_cmpeq_epi8(word, name)) == 0xFFFF)
+        return true;
+    }
+    return false;
+  }
+#endif
 };
 
 namespace {
@@ -169,8 +202,14 @@ RowWords wordsOf(const LanguageRow& row) {
     }
     w.starts.push_back(0);
     for (std::vector<std::string>& bucket : buckets) {
-      for (std::string& word : bucket)
+      for (std::string& word : bucket) {
+        std::array<char, RowWords::kPadded> pad{};
+        if (word.size() <= RowWords::kPadded)
+          std::memcpy(pad.data(), word.data(), word.size());
+        w.padded.push_back(pad);
+        w.lengths.push_back(static_cast<uint8_t>(std::min<size_t>(word.size(), UINT8_MAX)));
         w.keywords.push_back(std::move(word));
+      }
       w.starts.push_back(static_cast<uint16_t>(w.keywords.size()));
     }
   }
@@ -630,7 +669,8 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
       e = numberEnd(text, n, dot ? i - 1 : i, e, dot);
       out[o++] = kLiteralPlaceholder;
       ++tokens;
-    } else if (names && !isDigit(b) && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
+    } else if (names && !isDigit(b) &&
+               !words_->isKeywordPadded(text + i, static_cast<size_t>(e - i))) {
       out[o++] = kNamePlaceholder;
       ++tokens;
     } else {
