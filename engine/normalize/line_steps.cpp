@@ -570,14 +570,14 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
 #if defined(__SSE2__)
   const auto n = static_cast<long>(length);
   // Sixteen bytes are read from any offset of the line and written to any of the output: both
-  // have room after the end, and the zero bytes after the line are no word's.
+  // have room after the end, and the blanks after the line are no word's and count as no token.
   constexpr size_t kRoom = 16;
   if (in_.size() < static_cast<size_t>(n) + kRoom)
     in_.resize(static_cast<size_t>(n) + kRoom);
   if (out_.size() < static_cast<size_t>(n) + kRoom)
     out_.resize(static_cast<size_t>(n) + kRoom);
   std::memcpy(in_.data(), line, static_cast<size_t>(n));
-  std::memset(in_.data() + n, 0, kRoom);
+  std::memset(in_.data() + n, ' ', kRoom);
   const char* text = in_.data();
   char* const out = out_.data();
   const auto load = [&](long at) {
@@ -613,9 +613,7 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
     const auto blank = static_cast<unsigned>(
         maskOf(_mm_or_si128(inRange(v, 0x09, 0x0D), _mm_cmpeq_epi8(v, space))));
     const int skip = __builtin_ctz(stops);
-    // Past the line's end the zero bytes are neither blank nor words: they are not counted.
-    const long copied = std::min<long>(skip, n - i);
-    tokens += bitsOf16(~blank & ((1u << copied) - 1));
+    tokens += bitsOf16(~blank & ((1u << skip) - 1));
     i += skip;
     o += skip;
     if (i >= n)
@@ -642,7 +640,7 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
       i = e;
       continue;
     }
-    // The word's end: mostly in the same sixteen bytes; the zero bytes after the line end the last.
+    // The word's end: mostly in the same sixteen bytes; the blanks after the line end the last.
     long e;
     if (const unsigned ends = (~words & 0xFFFFu) >> skip; ends != 0) {
       e = i + __builtin_ctz(ends);
