@@ -502,7 +502,7 @@ long LineSteps::numberEnd(const char* text, long n, long i, long e, bool dot) co
 
 void LineSteps::placeholders(const char* text, int32_t length) {
   if (wide_)
-    placeholdersWide(text, length);
+    keptStrings_ ? placeholdersWide<true>(text, length) : placeholdersWide<false>(text, length);
   else
     placeholdersBytewise(text, length);
 }
@@ -566,6 +566,7 @@ void LineSteps::placeholdersBytewise(const char* text, int32_t length) {
   outTokens_ = countLineTokens(out_.data(), outLength_);
 }
 
+template <bool kKeptStrings>
 void LineSteps::placeholdersWide(const char* line, int32_t length) {
 #if defined(__SSE2__)
   const auto n = static_cast<long>(length);
@@ -588,9 +589,9 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
   };
   // Of the bytes that are no word's, only the quotes that open a kept string and the apostrophe
   // of a character literal ask for a look.
-  const __m128i quote = _mm_set1_epi8(keptStrings_ ? '"' : 0);
-  const __m128i apostrophe = _mm_set1_epi8(keptStrings_ || literals_ ? '\'' : 0);
-  const __m128i tick = _mm_set1_epi8(keptStrings_ ? '`' : 0);
+  const __m128i quote = _mm_set1_epi8(kKeptStrings ? '"' : 0);
+  const __m128i apostrophe = _mm_set1_epi8(kKeptStrings || literals_ ? '\'' : 0);
+  const __m128i tick = _mm_set1_epi8(kKeptStrings ? '`' : 0);
   const __m128i space = _mm_set1_epi8(' ');
   const bool names = names_ && words_->hasKeywords;
   // The tokens of the line that goes out, as countLineTokens counts them: a byte copied is no
@@ -604,9 +605,12 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
     const __m128i v = load(i);
     store(o, v);
     const auto words = static_cast<unsigned>(maskOf(wordBytes(v)));
+    // Without kept strings only the apostrophe is looked for.
     const __m128i quotes =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
-                     _mm_cmpeq_epi8(v, tick));
+        kKeptStrings
+            ? _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
+                           _mm_cmpeq_epi8(v, tick))
+            : _mm_cmpeq_epi8(v, apostrophe);
     // The last of the sixteen bytes is looked at in any case: the masks know what it is, and a
     // word that starts right after it is then read from its own first byte.
     const unsigned stops = words | static_cast<unsigned>(maskOf(quotes)) | 0x8000u;
@@ -620,9 +624,9 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
       break;
     const auto b = static_cast<unsigned char>(text[i]);
     // A back quote is a word byte, but where a word would start with it, it opens a kept string.
-    if ((words >> skip & 1u) == 0 || (keptStrings_ && words_->quotes[b])) {
+    if ((words >> skip & 1u) == 0 || (kKeptStrings && words_->quotes[b])) {
       long e = -1;
-      if (keptStrings_ && words_->quotes[b]) {
+      if (kKeptStrings && words_->quotes[b]) {
         // A string kept whole stays as it is, up to its closing quote on this line.
         const void* close = std::memchr(text + i + 1, b, static_cast<size_t>(n - i - 1));
         e = close != nullptr ? static_cast<const char*>(close) - text + 1 : n;
