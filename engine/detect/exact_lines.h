@@ -11,10 +11,9 @@
 #include "engine/detect/file_str.h"
 #include "engine/detect/hash.h"
 
-// A line's own text as ExactLines keeps it: its CRC-32C with its length folded in.
-inline uint32_t exactLineHash(const char* text, int32_t length) {
-  return crc32cContinue(0, text, static_cast<size_t>(length)) ^
-         (static_cast<uint32_t>(length) * 0x9E3779B1u);
+// A line's own text as ExactLines keeps it, from the CRC-32C of its text: its length folded in.
+inline uint32_t exactLineHashOf(uint32_t crc32c, int32_t length) {
+  return crc32c ^ (static_cast<uint32_t>(length) * 0x9E3779B1u);
 }
 
 class ExactLines {

@@ -132,6 +132,16 @@ const bool kHardware = detectHardware();
     c = _mm_crc32_u8(c, *p++);
   return c;
 }
+
+// multiplyHardware for CRC-32C alone.
+[[gnu::target("pclmul,sse4.2")]] uint32_t multiply2Hardware(uint32_t a, uint32_t b) {
+  const uint64_t p =
+      static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_clmulepi64_si128(
+          _mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b)), 0x00)))
+      << 1;
+  return static_cast<uint32_t>(_mm_crc32_u32(0, static_cast<uint32_t>(p))) ^
+         static_cast<uint32_t>(p >> 32);
+}
 #else
 const bool kHardware = false;
 #endif
@@ -160,6 +170,17 @@ uint32_t crc32Continue(uint32_t crc, const void* data, size_t size) {
 
 uint32_t crc32cContinue(uint32_t crc, const void* data, size_t size) {
   return ~update2(~crc, static_cast<const unsigned char*>(data), size);
+}
+
+uint32_t crc32cCombine(uint32_t first, uint32_t second, size_t secondSize) {
+  // A CRC continued over more bytes is the one before times x^(8 * bytes), plus theirs: the
+  // initial and final inversions cancel.
+  const uint32_t up = secondSize < kPowers ? kGen2.up[secondSize] : crcmath::power(secondSize).crc2;
+#ifdef FMAT_X86_CRC
+  if (kHardware)
+    return multiply2Hardware(first, up) ^ second;
+#endif
+  return multiplyBits(first, up, kPoly2) ^ second;
 }
 
 namespace crcmath {

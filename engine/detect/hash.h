@@ -14,6 +14,8 @@ uint32_t crc32Continue(uint32_t crc, const void* data, size_t size);
 // coprime to CRC-32's, so two different byte strings of equal length that collide in both are as
 // rare as a 64-bit collision.
 uint32_t crc32cContinue(uint32_t crc, const void* data, size_t size);
+// crc32cContinue(first's CRC-32C, second) given second's own CRC-32C and size, without its bytes.
+uint32_t crc32cCombine(uint32_t first, uint32_t second, size_t secondSize);
 
 // Both hashes side by side.
 struct CrcPair {

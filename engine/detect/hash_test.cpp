@@ -70,3 +70,18 @@ TEST(WindowKeysTest, NoLinesHashLikeNoBytes) {
   EXPECT_EQ(keys.file(), CrcPair{});
   EXPECT_EQ(keys.window(1), CrcPair{});
 }
+
+// A CRC-32C combined from the pieces' own equals the one continued over their bytes, for empty,
+// short, long and longer than tabled pieces.
+TEST(HashTest, CombinedCrc32cEqualsTheContinuedOne) {
+  std::mt19937 random(6);
+  const std::vector<std::string> lines = randomLines(random, 200);
+  uint32_t continued = 0;
+  uint32_t combined = 0;
+  for (const std::string& line : lines) {
+    continued = crc32cContinue(continued, line.data(), line.size());
+    combined = crc32cCombine(combined, crc32cContinue(0, line.data(), line.size()), line.size());
+    ASSERT_EQ(combined, continued) << line.size();
+  }
+  EXPECT_EQ(crc32cCombine(0, 0, 0), 0u);
+}

@@ -142,6 +142,39 @@ struct RowWords {
     }
     return false;
   }
+
+  // Each keyword again, zero-padded to sixteen bytes (longer ones: empty), and its length.
+  static constexpr size_t kPadded = 16;
+  std::vector<std::array<char, kPadded>> padded;
+  std::vector<uint8_t> lengths;
+#if defined(__SSE2__)
+  // isKeyword for a name with sixteen bytes to read from s on: the name, cut to its length, is
+  // compared with a keyword in one go.
+  bool isKeywordPadded(const char* s, size_t n) const {
+    const size_t b = bucketOf(s, n);
+    const size_t first = starts[b];
+    const size_t last = starts[b + 1];
+    if (first == last)
+      return false;
+    if (n > kPadded)
+      return isKeyword(s, n);
+    static constexpr std::array<char, 2 * kPadded> kCut = [] {
+      std::array<char, 2 * kPadded> t{};
+      for (size_t k = 0; k < kPadded; ++k)
+        t[k] = static_cast<char>(0xFF);
+      return t;
+    }();
+    const __m128i name =
+        _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)),
+                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCut.data() + kPadded - n)));
+    for (size_t k = first; k < last; ++k) {
+      const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded[k].data()));
+      if (lengths[k] == n && _mm_movemask_epi8(_mm_cmpeq_epi8(word, name)) == 0xFFFF)
+        return true;
+    }
+    return false;
+  }
+#endif
 };
 
 namespace {
@@ -169,8 +202,14 @@ RowWords wordsOf(const LanguageRow& row) {
     }
     w.starts.push_back(0);
     for (std::vector<std::string>& bucket : buckets) {
-      for (std::string& word : bucket)
+      for (std::string& word : bucket) {
+        std::array<char, RowWords::kPadded> pad{};
+        if (word.size() <= RowWords::kPadded)
+          std::memcpy(pad.data(), word.data(), word.size());
+        w.padded.push_back(pad);
+        w.lengths.push_back(static_cast<uint8_t>(std::min<size_t>(word.size(), UINT8_MAX)));
         w.keywords.push_back(std::move(word));
+      }
       w.starts.push_back(static_cast<uint16_t>(w.keywords.size()));
     }
   }
@@ -463,7 +502,7 @@ long LineSteps::numberEnd(const char* text, long n, long i, long e, bool dot) co
 
 void LineSteps::placeholders(const char* text, int32_t length) {
   if (wide_)
-    placeholdersWide(text, length);
+    keptStrings_ ? placeholdersWide<true>(text, length) : placeholdersWide<false>(text, length);
   else
     placeholdersBytewise(text, length);
 }
@@ -527,18 +566,19 @@ void LineSteps::placeholdersBytewise(const char* text, int32_t length) {
   outTokens_ = countLineTokens(out_.data(), outLength_);
 }
 
+template <bool kKeptStrings>
 void LineSteps::placeholdersWide(const char* line, int32_t length) {
 #if defined(__SSE2__)
   const auto n = static_cast<long>(length);
   // Sixteen bytes are read from any offset of the line and written to any of the output: both
-  // have room after the end, and the zero bytes after the line are no word's.
+  // have room after the end, and the blanks after the line are no word's and count as no token.
   constexpr size_t kRoom = 16;
   if (in_.size() < static_cast<size_t>(n) + kRoom)
     in_.resize(static_cast<size_t>(n) + kRoom);
   if (out_.size() < static_cast<size_t>(n) + kRoom)
     out_.resize(static_cast<size_t>(n) + kRoom);
   std::memcpy(in_.data(), line, static_cast<size_t>(n));
-  std::memset(in_.data() + n, 0, kRoom);
+  std::memset(in_.data() + n, ' ', kRoom);
   const char* text = in_.data();
   char* const out = out_.data();
   const auto load = [&](long at) {
@@ -549,9 +589,9 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
   };
   // Of the bytes that are no word's, only the quotes that open a kept string and the apostrophe
   // of a character literal ask for a look.
-  const __m128i quote = _mm_set1_epi8(keptStrings_ ? '"' : 0);
-  const __m128i apostrophe = _mm_set1_epi8(keptStrings_ || literals_ ? '\'' : 0);
-  const __m128i tick = _mm_set1_epi8(keptStrings_ ? '`' : 0);
+  const __m128i quote = _mm_set1_epi8(kKeptStrings ? '"' : 0);
+  const __m128i apostrophe = _mm_set1_epi8(kKeptStrings || literals_ ? '\'' : 0);
+  const __m128i tick = _mm_set1_epi8(kKeptStrings ? '`' : 0);
   const __m128i space = _mm_set1_epi8(' ');
   const bool names = names_ && words_->hasKeywords;
   // The tokens of the line that goes out, as countLineTokens counts them: a byte copied is no
@@ -565,24 +605,28 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
     const __m128i v = load(i);
     store(o, v);
     const auto words = static_cast<unsigned>(maskOf(wordBytes(v)));
+    // Without kept strings only the apostrophe is looked for.
     const __m128i quotes =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
-                     _mm_cmpeq_epi8(v, tick));
-    const unsigned stops = words | static_cast<unsigned>(maskOf(quotes));
+        kKeptStrings
+            ? _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apostrophe)),
+                           _mm_cmpeq_epi8(v, tick))
+            : _mm_cmpeq_epi8(v, apostrophe);
+    // The last of the sixteen bytes is looked at in any case: the masks know what it is, and a
+    // word that starts right after it is then read from its own first byte.
+    const unsigned stops = words | static_cast<unsigned>(maskOf(quotes)) | 0x8000u;
     const auto blank = static_cast<unsigned>(
         maskOf(_mm_or_si128(inRange(v, 0x09, 0x0D), _mm_cmpeq_epi8(v, space))));
-    const int skip = stops != 0 ? __builtin_ctz(stops) : 16;
-    // Past the line's end the zero bytes are neither blank nor words: they are not counted.
-    const long copied = std::min<long>(skip, n - i);
-    tokens += bitsOf16(~blank & ((1u << copied) - 1));
+    const int skip = __builtin_ctz(stops);
+    tokens += bitsOf16(~blank & ((1u << skip) - 1));
     i += skip;
     o += skip;
     if (i >= n)
       break;
     const auto b = static_cast<unsigned char>(text[i]);
-    if ((words >> skip & 1u) == 0) {
+    // A back quote is a word byte, but where a word would start with it, it opens a kept string.
+    if ((words >> skip & 1u) == 0 || (kKeptStrings && words_->quotes[b])) {
       long e = -1;
-      if (keptStrings_ && words_->quotes[b]) {
+      if (kKeptStrings && words_->quotes[b]) {
         // A string kept whole stays as it is, up to its closing quote on this line.
         const void* close = std::memchr(text + i + 1, b, static_cast<size_t>(n - i - 1));
         e = close != nullptr ? static_cast<const char*>(close) - text + 1 : n;
@@ -595,12 +639,12 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
       } else {
         e = i + 1;
         out[o++] = static_cast<char>(b);
-        ++tokens;
+        tokens += static_cast<int32_t>(~blank >> skip & 1u);
       }
       i = e;
       continue;
     }
-    // The word's end: mostly in the same sixteen bytes; the zero bytes after the line end the last.
+    // The word's end: mostly in the same sixteen bytes; the blanks after the line end the last.
     long e;
     if (const unsigned ends = (~words & 0xFFFFu) >> skip; ends != 0) {
       e = i + __builtin_ctz(ends);
@@ -627,7 +671,8 @@ void LineSteps::placeholdersWide(const char* line, int32_t length) {
       e = numberEnd(text, n, dot ? i - 1 : i, e, dot);
       out[o++] = kLiteralPlaceholder;
       ++tokens;
-    } else if (names && !isDigit(b) && !words_->isKeyword(text + i, static_cast<size_t>(e - i))) {
+    } else if (names && !isDigit(b) &&
+               !words_->isKeywordPadded(text + i, static_cast<size_t>(e - i))) {
       out[o++] = kNamePlaceholder;
       ++tokens;
     } else {
@@ -667,8 +712,10 @@ void LineSteps::addLine(int32_t lineNo, int64_t filePos, int32_t length, const c
   placeholders(text, length);
   const bool separate = !cfg.compressWhiteSpace;
   if (length != 0 || separate) {
-    sink_.exactLine(lineNo, exactLineHash(text, length), outTokens_);
-    exactCrc_ = crc32cContinue(exactCrc_, text, static_cast<size_t>(length));
+    // One pass over the line's bytes serves both its own hash and the file's.
+    const uint32_t own = crc32cContinue(0, text, static_cast<size_t>(length));
+    sink_.exactLine(lineNo, exactLineHashOf(own, length), outTokens_);
+    exactCrc_ = crc32cCombine(exactCrc_, own, static_cast<size_t>(length));
     if (separate)
       exactCrc_ = crc32cContinue(exactCrc_, " \n", 2);
   }

@@ -70,6 +70,7 @@ class LineSteps : public BasicRingBuffer {
   bool isImport(const char* text, int32_t length);
   void placeholders(const char* text, int32_t length);
   void placeholdersBytewise(const char* text, int32_t length);
+  template <bool kKeptStrings>
   void placeholdersWide(const char* text, int32_t length);
   // The number that starts at text[i] (at its dot when `dot`, else at a digit), whose first run
   // of word bytes ends at e: the offset after its last byte.

@@ -178,9 +178,10 @@ TEST(LineSteps, NamesAndLiteralsBecomePlaceholders) {
   });
 }
 
-// Sixteen bytes at a time and byte by byte, the placeholder step gives the same lines, over lines
-// made of random pieces: names and keywords, numbers of every form, quotes, character literals,
-// bytes of other scripts, runs of operators that cross sixteen-byte boundaries.
+// Sixteen bytes at a time and byte by byte, the placeholder step gives the same lines and tokens,
+// over lines made of random pieces: names and keywords, numbers of every form, quotes, character
+// literals, bytes of other scripts, runs of blanks, operators and names that cross sixteen-byte
+// boundaries.
 TEST(LineSteps, WideStepEqualsTheBytewiseOne) {
   static const char* const kPieces[] = {
       "x",
@@ -219,10 +220,36 @@ TEST(LineSteps, WideStepEqualsTheBytewiseOne) {
       "0b1010",
       "x.y",
       "1..2",
-      "aVeryLongIdentifierThatRunsPastSixteenBytesAndMore_0123456789abcdef"};
+      "aVeryLongIdentifierThatRunsPastSixteenBytesAndMore_0123456789abcdef",
+      "reinterpret_cast",
+      "static_assert",
+      "function",
+      "elif",
+      "IF",
+      "End",
+      "0X1FULL",
+      "1E5",
+      "0.5f",
+      "\xe5\x90\x8d\xe5\x89\x8d",
+      "n\xc3\xa4me",
+      "a$b",
+      "$this",
+      "x`y",
+      "`a b`",
+      "\x7f",
+      "\t",
+      "                                                  "};
   std::mt19937 random(25);
   const uint8_t perl = languageByName("perl");
-  const std::vector<uint8_t> languages = {kLangCpp, kLangPython, kLangJava, kLangVb, perl};
+  const std::vector<uint8_t> languages = {kLangCpp,
+                                          kLangPython,
+                                          kLangJava,
+                                          kLangVb,
+                                          perl,
+                                          languageByName("javascript"),
+                                          languageByName("go"),
+                                          languageByName("php"),
+                                          languageByName("sql")};
   for (const uint8_t language : languages) {
     for (const unsigned options : {unsigned{kNames}, unsigned{kLiterals}, kNames | kLiterals,
                                    kNames | kLiterals | kKeepStrings, kNames | kKeepStrings}) {
@@ -237,9 +264,9 @@ TEST(LineSteps, WideStepEqualsTheBytewiseOne) {
       lex::LineSteps a(settings, languageRow(language), wide, {});
       lex::LineSteps b(settings, languageRow(language), bytewise, {},
                        lex::LineSteps::Scan::kBytewise);
-      for (int32_t line = 1; line <= 400; ++line) {
+      for (int32_t line = 1; line <= 600; ++line) {
         std::string text;
-        const size_t pieces = random() % 40;
+        const size_t pieces = random() % 60;
         for (size_t k = 0; k < pieces; ++k)
           text += kPieces[random() % std::size(kPieces)];
         a.addLine(line, 0, static_cast<int32_t>(text.size()), text.data());
