@@ -133,6 +133,7 @@ int64_t joinNearMisses(GroupMap& groups, const WindowIndex& index, int32_t match
   if (maxGap <= 0 || matchLines <= 0)
     return 0;
   std::vector<Part> parts;
+  parts.reserve(groups.size());
   for (auto& entry : groups) {
     DupInfo& g = entry.second;
     if (!joinable(g))
@@ -144,6 +145,7 @@ int64_t joinNearMisses(GroupMap& groups, const WindowIndex& index, int32_t match
       part.order[i] = i;
     std::sort(part.order.begin(), part.order.end(),
               [&](size_t x, size_t y) { return g.places[x] < g.places[y]; });
+    part.lastIndex.reserve(part.order.size());
     for (const size_t i : part.order)
       part.lastIndex.push_back(lastCountedIndex(index, g.places[i], matchLines));
     parts.push_back(std::move(part));
