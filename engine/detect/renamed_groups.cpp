@@ -76,8 +76,18 @@ struct MarkScratch {
   // are read as they are compared, so a group of many places holds one place's lines at a time.
   std::vector<ExactLine> base;
   std::vector<uint8_t> baseDiffers;
-  // Per place: the source lines that differ, ascending. Only the first `used` are the group's.
+  // Per place: the source lines that differ, ascending; the first places.size() are the group's.
   std::vector<std::vector<int32_t>> differing;
+
+  // Lists kept for the next group at most: the few groups of thousands of places (a lone brace)
+  // would otherwise leave each thread holding their lists to the end.
+  static constexpr size_t kKeptLists = 256;
+  void release() {
+    if (differing.size() > kKeptLists) {
+      differing.resize(kKeptLists);
+      differing.shrink_to_fit();
+    }
+  }
 };
 
 struct NoScratch {};
@@ -89,7 +99,7 @@ const ExactLines& linesOf(const std::vector<ExactLines>& exact, int32_t fileInde
              : kNone;
 }
 
-void markGroup(DupInfo& group, const std::vector<ExactLines>& exact, MarkScratch& s) {
+void markGroupWith(DupInfo& group, const std::vector<ExactLines>& exact, MarkScratch& s) {
   const size_t n = group.places.size();
   if (group.kind != kGroupExact || n < 2)
     return;
@@ -142,6 +152,11 @@ void markGroup(DupInfo& group, const std::vector<ExactLines>& exact, MarkScratch
     group.differingLines[i].assign(d.begin(), d.end());
   }
   group.kind = kGroupRenamed;
+}
+
+void markGroup(DupInfo& group, const std::vector<ExactLines>& exact, MarkScratch& s) {
+  markGroupWith(group, exact, s);
+  s.release();
 }
 
 }  // namespace
