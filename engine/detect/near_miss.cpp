@@ -30,16 +30,30 @@ int32_t lineNoAt(const WindowIndex& index, int32_t file, int32_t lineIndex) {
 }
 
 // The counted-line index of a place's last line. A place is a run of windows whose ends grow
-// with their index, so the last window that ends within the place is found by halving.
+// with their index, so the last window that ends within the place is found by halving; most places
+// are a few windows long, so the range to halve is first found by doubling a step from the place's
+// first window rather than taken as the rest of the file.
 int32_t lastCountedIndex(const WindowIndex& index, const FileStr& p, int32_t matchLines) {
   const int64_t end = static_cast<int64_t>(p.lineNo) + p.lineSpan - 1;
-  int32_t lo = p.lineIndex;
-  int32_t hi = index.windowCount(p.fileIndex) - 1;
+  const int32_t last = index.windowCount(p.fileIndex) - 1;
   FileStr w, first;
+  const auto endsWithin = [&](int32_t k) {
+    index.window(p.fileIndex, k, w, first);
+    return static_cast<int64_t>(w.lineNo) + w.lineSpan - 1 <= end;
+  };
+  int32_t lo = p.lineIndex;
+  int32_t hi = last;
+  for (int64_t step = 1; lo < hi; step *= 2) {
+    const auto probe = static_cast<int32_t>(std::min<int64_t>(lo + step, hi));
+    if (!endsWithin(probe)) {
+      hi = probe - 1;
+      break;
+    }
+    lo = probe;
+  }
   while (lo < hi) {
     const int32_t mid = lo + (hi - lo + 1) / 2;
-    index.window(p.fileIndex, mid, w, first);
-    if (static_cast<int64_t>(w.lineNo) + w.lineSpan - 1 <= end)
+    if (endsWithin(mid))
       lo = mid;
     else
       hi = mid - 1;
@@ -119,6 +133,7 @@ int64_t joinNearMisses(GroupMap& groups, const WindowIndex& index, int32_t match
   if (maxGap <= 0 || matchLines <= 0)
     return 0;
   std::vector<Part> parts;
+  parts.reserve(groups.size());
   for (auto& entry : groups) {
     DupInfo& g = entry.second;
     if (!joinable(g))
@@ -130,6 +145,7 @@ int64_t joinNearMisses(GroupMap& groups, const WindowIndex& index, int32_t match
       part.order[i] = i;
     std::sort(part.order.begin(), part.order.end(),
               [&](size_t x, size_t y) { return g.places[x] < g.places[y]; });
+    part.lastIndex.reserve(part.order.size());
     for (const size_t i : part.order)
       part.lastIndex.push_back(lastCountedIndex(index, g.places[i], matchLines));
     parts.push_back(std::move(part));

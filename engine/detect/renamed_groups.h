@@ -10,15 +10,17 @@
 struct DupInfo;
 struct SearchState;
 
-// When `settings` reads names or literals as placeholders, marks each group of `state` whose
-// places differ in their exact normalized text as renamed, with its differing lines. The exact
-// text is what the walk kept of each counted line (state.exactLines), which this gives back but
-// for what keptTokenCounts needs when a token floor applies; no file is read again. The same for
-// every number of threads.
-void markRenamedGroups(const Settings& settings, SearchState& state);
+// When `settings` reads names or literals as placeholders, marks each of `groups` (groups of
+// `state`) whose places differ in their exact normalized text as renamed, with its differing
+// lines. The exact text is what the walk kept of each counted line (state.exactLines), whose
+// hashes this gives back; no file is read again. Each group is judged on its own, on as many
+// threads as the settings' jobs, so the result is the same for every number of threads.
+void markRenamedGroups(const Settings& settings, SearchState& state,
+                       const std::vector<DupInfo*>& groups);
 
 // For each group, the tokens of its first place as reports list it (a copy: of its whole file),
 // counted over the lines the walk kept (GroupText::tokenCounts reads the files again for the
-// same figures). REQUIRES: markRenamedGroups ran with names or literals read as placeholders.
-std::vector<int64_t> keptTokenCounts(const SearchState& state,
-                                     const std::vector<const DupInfo*>& groups);
+// same figures), on `threads` threads. REQUIRES: the search read names or literals as
+// placeholders, and state.exactLines is still kept.
+std::vector<int64_t> keptTokenCounts(const SearchState& state, const std::vector<DupInfo*>& groups,
+                                     unsigned threads = 1);

@@ -368,4 +368,70 @@ TEST(ExactLines, StepsAndTokensBeyondTheirBits) {
   EXPECT_EQ(lines.tokens(2), 31);
 }
 
+// Marking, the token floor and the joins work on every thread over hundreds of groups: the report
+// must not depend on how many threads there are, nor on which of them judged which group.
+TEST(RenamedGroups, ManyGroupsGiveTheSameReportForEveryThreadCount) {
+  const char* shapes[] = {
+      "{0} = {1} + {2};", "if ({0} > {3}) {", "  {1} += {0} * {3};",      "}",
+      "return {2};",      "{0}({1}, {3});",   "while ({1} < {3}) {0}++;", "{0}[{3}] = {1};"};
+  const char* names[] = {"a", "b", "total", "sum", "row", "item"};
+  std::mt19937 random(7);
+  const auto fill = [&](std::string shape) {
+    for (int k = 0; k < 4; ++k) {
+      const std::string hole = "{" + std::to_string(k) + "}";
+      const std::string word =
+          k == 3 ? std::to_string(random() % 4) : std::string(names[random() % 6]);
+      for (size_t at = shape.find(hole); at != std::string::npos; at = shape.find(hole))
+        shape.replace(at, hole.size(), word);
+    }
+    return shape + "\n";
+  };
+  // Blocks of random shapes, each written into two to four files with words of its own there,
+  // some with a line changed or inserted so that gaps join.
+  std::vector<std::string> files(40);
+  for (int b = 0; b < 900; ++b) {
+    std::vector<const char*> block;
+    for (int i = 0; i < 7; ++i)
+      block.push_back(shapes[random() % 8]);
+    const size_t copies = 2 + random() % 3;
+    for (size_t c = 0; c < copies; ++c) {
+      std::string& text = files[random() % files.size()];
+      for (size_t i = 0; i < block.size(); ++i) {
+        text += fill(block[i]);
+        if (i == 3 && random() % 4 == 0)
+          text += "changed(" + std::to_string(random()) + ");\n";
+      }
+    }
+  }
+  testing_support::TempDir dir;
+  for (size_t f = 0; f < files.size(); ++f)
+    dir.write("f" + std::to_string(f) + ".c", files[f]);
+  struct Case {
+    int32_t minTokens;
+    int32_t maxGap;
+  };
+  for (const Case c : {Case{0, 0}, Case{30, 0}, Case{0, 2}, Case{30, 2}}) {
+    SCOPED_TRACE(testing::Message() << "min tokens " << c.minTokens << ", gap " << c.maxGap);
+    std::string first;
+    for (const uint32_t jobs : {1u, 2u, 5u}) {
+      Settings s = settingsFor(dir.path(), true);
+      s.minTokens = c.minTokens;
+      s.maxGap = c.maxGap;
+      s.reportFormat = kFormatJson;
+      s.jobs = jobs;
+      Collect out;
+      Search search(s, out);
+      ASSERT_TRUE(search.run().isOk());
+      if (jobs == 1) {
+        // Enough groups that every thread takes some.
+        EXPECT_GT(search.state().groupOrder.size(), 600u);
+        first = out.text.substr(out.text.find("\"groups\":["));
+        EXPECT_NE(first.find("renamed"), std::string::npos);
+      } else {
+        EXPECT_EQ(out.text.substr(out.text.find("\"groups\":[")), first) << jobs << " jobs";
+      }
+    }
+  }
+}
+
 }  // namespace

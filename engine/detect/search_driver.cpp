@@ -11,6 +11,7 @@
 #include "engine/detect/near_miss.h"
 #include "engine/detect/renamed_groups.h"
 #include "engine/detect/window_matcher.h"
+#include "engine/normalize/read_ahead.h"
 #include "engine/report/baseline.h"
 #include "engine/report/changed_lines.h"
 #include "engine/report/excerpt_read_ahead.h"
@@ -152,10 +153,8 @@ int64_t Search::applyBaseline(const Baseline& baseline) {
 // not runs of lines, and stay.
 void Search::dropSmallGroups(int32_t minTokens) {
   SearchState& s = state_;
-  // With placeholders the walk kept each line's tokens; else the files are read again.
-  const std::vector<int64_t> tokens = usesPlaceholders(settings_)
-                                          ? keptTokenCounts(s, s.groupOrder)
-                                          : run_->groupText.tokenCounts(s.groupOrder);
+  // Without placeholders the walk kept no tokens, so the files are read again.
+  const std::vector<int64_t> tokens = run_->groupText.tokenCounts(s.groupOrder);
   std::unordered_set<const DupInfo*> small;
   for (size_t i = 0; i < tokens.size(); ++i) {
     if (tokens[i] < minTokens)
@@ -163,6 +162,54 @@ void Search::dropSmallGroups(int32_t minTokens) {
   }
   if (!small.empty())
     dropGroups([&](const DupInfo& g) { return small.contains(&g); });
+}
+
+// Marks the renamed groups, joins near misses and puts the groups in report order. With
+// placeholders the walk kept each line's tokens, so the groups under the token floor leave here,
+// before the larger ones are marked (unless gaps may still join them into larger ones) and
+// sorted: most groups in that mode are small.
+void Search::orderGroups() {
+  SearchState& s = state_;
+  const Settings& settings = settings_;
+  const bool kept = usesPlaceholders(settings);
+  const int32_t minTokens = kept ? effectiveMinTokens(settings) : 0;
+  const unsigned threads = helperThreads(settings) + 1;
+  std::vector<DupInfo*> groups;
+  const auto takeGroups = [&] {
+    groups.clear();
+    groups.reserve(s.groups.size());
+    for (auto& entry : s.groups)
+      groups.push_back(&entry.second);
+  };
+  // Leaves out the groups whose first place holds fewer than minTokens tokens, with their
+  // fragments, as dropSmallGroups does.
+  const auto dropSmall = [&] {
+    const std::vector<int64_t> tokens = keptTokenCounts(s, groups, threads);
+    size_t to = 0;
+    for (size_t i = 0; i < groups.size(); ++i) {
+      if (tokens[i] < minTokens)
+        s.reporter.fragmentsFound -= groups[i]->fragments;
+      else
+        groups[to++] = groups[i];
+    }
+    groups.resize(to);
+  };
+  takeGroups();
+  const bool joins = settings.maxGap > 0;
+  if (minTokens > 0 && !joins)
+    dropSmall();
+  markRenamedGroups(settings, s, groups);
+  if (joins) {
+    joinNearMisses(s.groups, s.windowIndex, settings.matchLines, settings.maxGap);
+    takeGroups();
+    if (minTokens > 0)
+      dropSmall();
+  }
+  std::vector<ExactLines>().swap(s.exactLines);
+  s.groupOrder.assign(groups.begin(), groups.end());
+  std::vector<DupInfo*>().swap(groups);
+  std::sort(s.groupOrder.begin(), s.groupOrder.end(),
+            [](const DupInfo* a, const DupInfo* b) { return groupBefore(*a, *b); });
 }
 
 // Each set of identical files becomes one group of kind copy, its places the whole files: the
@@ -251,22 +298,16 @@ Status Search::collectPhase() {
   }
   if (r.isCancelled())
     return Status::cancelled();
-  markRenamedGroups(settings, s);
-
-  joinNearMisses(s.groups, s.windowIndex, settings.matchLines, settings.maxGap);
-
-  s.groupOrder.reserve(s.groups.size());
-  for (const auto& entry : s.groups)
-    s.groupOrder.push_back(&entry.second);
-  std::sort(s.groupOrder.begin(), s.groupOrder.end(),
-            [](const DupInfo* a, const DupInfo* b) { return groupBefore(*a, *b); });
+  orderGroups();
 
   // Before the copies join the file list: the base directory is that of the files searched.
   s.baseDirectory = commonBaseDirectory(s.fileList);
   buildCopyGroups();
-  if (const int32_t minTokens = effectiveMinTokens(settings); minTokens > 0)
+  // With placeholders orderGroups() left the small groups out already.
+  if (const int32_t minTokens = effectiveMinTokens(settings);
+      minTokens > 0 && !usesPlaceholders(settings)) {
     dropSmallGroups(minTokens);
-  std::vector<ExactLines>().swap(s.exactLines);
+  }
 
   // A format may record each group's text, and a baseline that recorded its own compares it.
   if (format.recordsGroupText || baseline.needsLines() ||

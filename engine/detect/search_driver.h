@@ -69,6 +69,7 @@ class Search {
   int64_t dropGroups(const std::function<bool(const DupInfo&)>& drop);
   int64_t applyBaseline(const Baseline& baseline);
   void dropSmallGroups(int32_t minTokens);
+  void orderGroups();
   void buildCopyGroups();
 
   const Settings settings_;
