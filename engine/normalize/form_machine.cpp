@@ -341,6 +341,20 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
   return o;
 }
 
+std::array<bool, 256> lineCommentBytes(const LanguageRow& row) {
+  std::array<int, 256> forms{};
+  std::array<bool, 256> lineComment{};
+  for (const LexForm* f = row.forms; f->kind != kFormEnd; ++f) {
+    const auto b = static_cast<unsigned char>(f->open[0]);
+    ++forms[b];
+    lineComment[b] = f->kind == kFormComment && f->open[1] == '\0' && f->close[0] == '\0' &&
+                     f->level == 0 && f->flags == 0 && classOf(b) == kDelimiter;
+  }
+  for (int b = 0; b < 256; ++b)
+    lineComment[b] = lineComment[b] && forms[b] == 1;
+  return lineComment;
+}
+
 // Drops the form that opened at the byte last read (its opener `length` bytes long) and leaves
 // current the byte that stands for it: a line break when it spanned lines, a space for a comment,
 // else the byte after it; or the byte that stopped it (a line break, a binary byte, the end).

@@ -41,6 +41,10 @@ inline bool isQuick(const LexForm& f) {
   return f.level == 0 && (f.flags & (kFormLineStart | kFormPart)) == 0 && f.kind != kFormText;
 }
 
+// The delimiter bytes that open only a comment of that one byte, one that runs to the line's end
+// wherever it opens: each the only form of the row whose opener begins with it.
+std::array<bool, 256> lineCommentBytes(const LanguageRow& row);
+
 // Whether a form of this kind is dropped under the switches; text never is.
 inline bool dropsKind(uint8_t kind, bool comments, bool strings) {
   return kind == kFormComment ? comments : kind == kFormString && strings;
@@ -66,6 +70,8 @@ struct FormState {
       if (index < 32 && (isQuick(*f) || quickPart) && dropsKind(f->kind, comments, strings))
         quickForms |= uint32_t{1} << index;
     }
+    if (comments)
+      lineCommentOnly = lineCommentBytes(*row);
     quickPrefixes = row->stringPrefixes != nullptr;
     for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f)
       quickPrefixes = quickPrefixes && classOf(static_cast<unsigned char>(f->open[0])) != kWord;
@@ -87,6 +93,10 @@ struct FormState {
   // kNoQuick; and per form, whether quickDrop() may drop it.
   static constexpr uint8_t kNoQuick = 0xFF;
   std::array<uint8_t, 256> quickFrom{};
+  // Per delimiter byte, true when it opens a dropped comment that runs to the line's end and
+  // nothing else: the plain runs pass such a comment without looking at the forms (the ; of
+  // assembly and Lisp, the # of INI files, which C code holds on most lines).
+  std::array<bool, 256> lineCommentOnly{};
   uint32_t quickForms = 0;
   bool quickPrefixes = false;  // the row has string prefixes and no opener that begins a word
   Kept kept;

@@ -176,8 +176,10 @@ int32_t TokenMachine<kGeneric, kLong>::run(const NormalizeOptions& settings, con
   std::array<bool, 256> backOver{};
   if (kGeneric) {
     backUp = row->stringPrefixes != nullptr;
+    // A word byte that opens a form is where the runs stop short of the word it goes on; a back
+    // quote the row's table makes a delimiter goes on no word.
     for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f) {
-      if (classOf(static_cast<unsigned char>(f->open[0])) == kWord) {
+      if ((table[static_cast<unsigned char>(f->open[0]) + 1u] >> 8) == kWord) {
         backUp = true;
         if (f->level != 0)
           backOver[static_cast<unsigned char>(f->level)] = true;
@@ -465,6 +467,19 @@ void TokenMachine<kGeneric, kLong>::takePlainRuns() {
     // at afresh.
     if (!kGeneric || hereBody)
       break;
+    // A comment to the line's end passes at once: the line goes on at its line break.
+    if (n == stop && forms_.lineCommentOnly[*next] && !forms_.quietAt(stream.positionAt(next))) {
+      if (const unsigned char* const lineEnd = lineEndOf(next + 1, end)) {
+        next = lineEnd;
+        if (plain_.hasWordStarts() && window.base != nullptr && classAt(next[-1]) == kWord)
+          window = PlainLines::Window();
+        // Its line break ends the line as a run of its own would (a line that was all comment
+        // waits for the next one's first byte).
+        if (p_ != kLineBreak && lineLen_ + tokLen_ <= PlainLines::kMaxLength)
+          passLineBreakInRun(lineEnd);
+        continue;
+      }
+    }
     const Seen seen = dropInLoop(next, window, stoppedByForm);
     // After a backed-over word the machine looks at its stop: nothing opened at the word.
     if (seen == kMachine || (seen == kPlain && n != stop))
