@@ -341,18 +341,24 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
   return o;
 }
 
-std::array<bool, 256> lineCommentBytes(const LanguageRow& row) {
+std::array<uint8_t, 256> lineCommentBytes(const LanguageRow& row) {
   std::array<int, 256> forms{};
-  std::array<bool, 256> lineComment{};
+  std::array<uint8_t, 256> comments{};
   for (const LexForm* f = row.forms; f->kind != kFormEnd; ++f) {
     const auto b = static_cast<unsigned char>(f->open[0]);
     ++forms[b];
-    lineComment[b] = f->kind == kFormComment && f->open[1] == '\0' && f->close[0] == '\0' &&
-                     f->level == 0 && f->flags == 0 && classOf(b) == kDelimiter;
+    const bool toLineEnd = f->kind == kFormComment && f->open[1] == '\0' && f->close[0] == '\0' &&
+                           f->level == 0 && classOf(b) == kDelimiter;
+    comments[b] = !toLineEnd                   ? kNoLineComment
+                  : f->flags == 0              ? kLineCommentAnywhere
+                  : f->flags == kFormWordStart ? kLineCommentAtWordStart
+                                               : kNoLineComment;
   }
-  for (int b = 0; b < 256; ++b)
-    lineComment[b] = lineComment[b] && forms[b] == 1;
-  return lineComment;
+  for (int b = 0; b < 256; ++b) {
+    if (forms[b] != 1)
+      comments[b] = kNoLineComment;
+  }
+  return comments;
 }
 
 // Drops the form that opened at the byte last read (its opener `length` bytes long) and leaves
@@ -436,13 +442,11 @@ bool dropForm(Cursor& c, const Opened& o) {
 // Where a byte that begins a token stands, from the pending token (its class p).
 [[gnu::noinline]] Place placeOf(int p, const char* pending, int lineLen, int tokLen,
                                 bool lineStart) {
-  const unsigned char first = tokLen != 0 ? static_cast<unsigned char>(pending[0]) : 0;
   Place place;
   place.before = pending - lineLen;
   // Pending white space is left out: where whole runs are taken, its bytes are not in the line.
   place.beforeLength = p == kWhite ? lineLen : lineLen + tokLen;
-  place.wordStart = p == kWhite || p == kLineBreak ||
-                    (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
+  place.wordStart = wordMayStart(p, pending, tokLen);
   place.afterWhite = p == kWhite || p == kLineBreak;
   place.afterName = p == kWord && tokLen != 0;
   place.afterDollar = place.afterName && pending[tokLen - 1] == '$';

@@ -41,9 +41,23 @@ inline bool isQuick(const LexForm& f) {
   return f.level == 0 && (f.flags & (kFormLineStart | kFormPart)) == 0 && f.kind != kFormText;
 }
 
-// The delimiter bytes that open only a comment of that one byte, one that runs to the line's end
-// wherever it opens: each the only form of the row whose opener begins with it.
-std::array<bool, 256> lineCommentBytes(const LanguageRow& row);
+// What a delimiter byte opens, where it is the only form of the row whose opener begins with it
+// and a comment of that one byte that runs to the line's end: anywhere, or only where a word may
+// begin.
+enum LineComment : uint8_t { kNoLineComment, kLineCommentAnywhere, kLineCommentAtWordStart };
+std::array<uint8_t, 256> lineCommentBytes(const LanguageRow& row);
+
+// Whether a word may begin after the pending token (its class p, its text at `pending`): after
+// white space, a line start or one of ; & | ( ) < >.
+inline bool wordMayStart(int p, const char* pending, int tokLen) {
+  if (p == kWhite || p == kLineBreak)
+    return true;
+  if (p != kDelimiter || tokLen == 0)
+    return false;
+  const char first = pending[0];
+  return first == ';' || first == '&' || first == '|' || first == '(' || first == ')' ||
+         first == '<' || first == '>';
+}
 
 // Whether a form of this kind is dropped under the switches; text never is.
 inline bool dropsKind(uint8_t kind, bool comments, bool strings) {
@@ -71,7 +85,7 @@ struct FormState {
         quickForms |= uint32_t{1} << index;
     }
     if (comments)
-      lineCommentOnly = lineCommentBytes(*row);
+      lineComments = lineCommentBytes(*row);
     quickPrefixes = row->stringPrefixes != nullptr;
     for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f)
       quickPrefixes = quickPrefixes && classOf(static_cast<unsigned char>(f->open[0])) != kWord;
@@ -93,10 +107,10 @@ struct FormState {
   // kNoQuick; and per form, whether quickDrop() may drop it.
   static constexpr uint8_t kNoQuick = 0xFF;
   std::array<uint8_t, 256> quickFrom{};
-  // Per delimiter byte, true when it opens a dropped comment that runs to the line's end and
-  // nothing else: the plain runs pass such a comment without looking at the forms (the ; of
-  // assembly and Lisp, the # of INI files, which C code holds on most lines).
-  std::array<bool, 256> lineCommentOnly{};
+  // Per delimiter byte, the dropped comment to the line's end that it alone opens: the plain runs
+  // pass such a comment, or the byte where it cannot open, without looking at the forms (the ; of
+  // assembly, Lisp and INI files, which C code holds on most lines).
+  std::array<uint8_t, 256> lineComments{};
   uint32_t quickForms = 0;
   bool quickPrefixes = false;  // the row has string prefixes and no opener that begins a word
   Kept kept;

@@ -467,8 +467,14 @@ void TokenMachine<kGeneric, kLong>::takePlainRuns() {
     // at afresh.
     if (!kGeneric || hereBody)
       break;
-    // A comment to the line's end passes at once: the line goes on at its line break.
-    if (n == stop && forms_.lineCommentOnly[*next] && !forms_.quietAt(stream.positionAt(next))) {
+    // A comment to the line's end passes at once: the line goes on at its line break. Where it
+    // cannot open, its byte is plain.
+    const unsigned lineComment = n == stop ? forms_.lineComments[*next] : 0u;
+    if (lineComment != kNoLineComment && !forms_.quietAt(stream.positionAt(next))) {
+      if (lineComment == kLineCommentAtWordStart && !wordMayStart(p_, line_ + lineLen_, tokLen_)) {
+        passed = next;
+        continue;
+      }
       if (const unsigned char* const lineEnd = lineEndOf(next + 1, end)) {
         next = lineEnd;
         if (plain_.hasWordStarts() && window.base != nullptr && classAt(next[-1]) == kWord)

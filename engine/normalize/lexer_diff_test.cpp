@@ -594,6 +594,25 @@ TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
   }
 }
 
+// The rows whose one-byte comment runs to the line's end (assembly's ;, INI's ; and # where a word
+// may begin), which the runs pass without the forms: the token machine's lines, whatever stands
+// before the comment's byte and whether it opens or not.
+TEST(LexerDifferentialTest, PlainRunsPassLineCommentsAsTheTokenMachine) {
+  const testing_support::TempDir dir;
+  const std::string path = dir.path() + "f";
+  const std::vector<uint8_t> languages = rowsWithAForm([](const LexForm& f) {
+    return f.kind == kFormComment && f.open[1] == '\0' && f.close[0] == '\0' &&
+           (f.flags == 0 || f.flags == kFormWordStart);
+  });
+  ASSERT_FALSE(languages.empty());
+  Random random(20261219);
+  for (int round = 0; round < 1000 && !::testing::Test::HasFailure(); ++round) {
+    const std::string source = sometimesAcrossARefill(random, randomSourceOfEveryRow(random));
+    writeFile(path, source);
+    expectPlainRunsAgree(random, languages, path, round, source);
+  }
+}
+
 // Here-documents too long to measure, whose lines are followed as they are read, and short ones:
 // the plain runs take their lines, and stop only where the word may end them, with the token
 // machine's lines.
