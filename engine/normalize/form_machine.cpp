@@ -341,24 +341,31 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
   return o;
 }
 
-std::array<uint8_t, 256> lineCommentBytes(const LanguageRow& row) {
+RunForms runFormsOf(const LanguageRow& row, bool comments, bool strings) {
   std::array<int, 256> forms{};
-  std::array<uint8_t, 256> comments{};
+  RunForms run;
   for (const LexForm* f = row.forms; f->kind != kFormEnd; ++f) {
     const auto b = static_cast<unsigned char>(f->open[0]);
     ++forms[b];
-    const bool toLineEnd = f->kind == kFormComment && f->open[1] == '\0' && f->close[0] == '\0' &&
-                           f->level == 0 && classOf(b) == kDelimiter;
-    comments[b] = !toLineEnd                   ? kNoLineComment
-                  : f->flags == 0              ? kLineCommentAnywhere
-                  : f->flags == kFormWordStart ? kLineCommentAtWordStart
-                                               : kNoLineComment;
+    const auto index = static_cast<size_t>(f - row.forms);
+    run.kind[b] = kNoRunForm;
+    if (f->open[1] != '\0' || f->level != 0 || classOf(b) != kDelimiter || index > 0xFF)
+      continue;
+    run.index[b] = static_cast<uint8_t>(index);
+    const bool lineComment = f->kind == kFormComment && f->close[0] == '\0' && comments;
+    if (lineComment && f->flags == 0)
+      run.kind[b] = kLineCommentAnywhere;
+    else if (lineComment && f->flags == kFormWordStart)
+      run.kind[b] = kLineCommentAtWordStart;
+    else if (!dropsKind(f->kind, comments, strings) &&
+             (f->flags & ~(kFormBackslash | kFormDoubled)) == 0)
+      run.kind[b] = kKeptOnLine;
   }
   for (int b = 0; b < 256; ++b) {
     if (forms[b] != 1)
-      comments[b] = kNoLineComment;
+      run.kind[b] = kNoRunForm;
   }
-  return comments;
+  return run;
 }
 
 // Drops the form that opened at the byte last read (its opener `length` bytes long) and leaves

@@ -41,11 +41,21 @@ inline bool isQuick(const LexForm& f) {
   return f.level == 0 && (f.flags & (kFormLineStart | kFormPart)) == 0 && f.kind != kFormText;
 }
 
-// What a delimiter byte opens, where it is the only form of the row whose opener begins with it
-// and a comment of that one byte that runs to the line's end: anywhere, or only where a word may
-// begin.
-enum LineComment : uint8_t { kNoLineComment, kLineCommentAnywhere, kLineCommentAtWordStart };
-std::array<uint8_t, 256> lineCommentBytes(const LanguageRow& row);
+// What a delimiter byte opens where it is the only form of the row whose opener begins with it,
+// and one the plain runs pass on their own: a dropped comment of that one byte to the line's end
+// (anywhere, or only where a word may begin), or a form of that one byte the switches keep, one
+// that ends on its line (SQL's "quoted identifier", a string under -g).
+enum RunForm : uint8_t {
+  kNoRunForm,
+  kLineCommentAnywhere,
+  kLineCommentAtWordStart,
+  kKeptOnLine,
+};
+struct RunForms {
+  std::array<uint8_t, 256> kind{};
+  std::array<uint8_t, 256> index{};  // the form's index in the row
+};
+RunForms runFormsOf(const LanguageRow& row, bool comments, bool strings);
 
 // Whether a word may begin after the pending token (its class p, its text at `pending`): after
 // white space, a line start or one of ; & | ( ) < >.
@@ -84,8 +94,9 @@ struct FormState {
       if (index < 32 && (isQuick(*f) || quickPart) && dropsKind(f->kind, comments, strings))
         quickForms |= uint32_t{1} << index;
     }
-    if (comments)
-      lineComments = lineCommentBytes(*row);
+    const RunForms run = runFormsOf(*row, comments, strings);
+    runForms = run.kind;
+    runFormIndex = run.index;
     quickPrefixes = row->stringPrefixes != nullptr;
     for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f)
       quickPrefixes = quickPrefixes && classOf(static_cast<unsigned char>(f->open[0])) != kWord;
@@ -107,10 +118,11 @@ struct FormState {
   // kNoQuick; and per form, whether quickDrop() may drop it.
   static constexpr uint8_t kNoQuick = 0xFF;
   std::array<uint8_t, 256> quickFrom{};
-  // Per delimiter byte, the dropped comment to the line's end that it alone opens: the plain runs
-  // pass such a comment, or the byte where it cannot open, without looking at the forms (the ; of
-  // assembly, Lisp and INI files, which C code holds on most lines).
-  std::array<uint8_t, 256> lineComments{};
+  // Per delimiter byte, the form of RunForm it alone opens, and that form's index: the plain runs
+  // pass it without looking at the forms (the ; of assembly, Lisp and INI files and the " of SQL,
+  // which C code holds on most lines).
+  std::array<uint8_t, 256> runForms{};
+  std::array<uint8_t, 256> runFormIndex{};
   uint32_t quickForms = 0;
   bool quickPrefixes = false;  // the row has string prefixes and no opener that begins a word
   Kept kept;

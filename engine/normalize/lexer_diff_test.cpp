@@ -594,15 +594,16 @@ TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
   }
 }
 
-// The rows whose one-byte comment runs to the line's end (assembly's ;, INI's ; and # where a word
-// may begin), which the runs pass without the forms: the token machine's lines, whatever stands
-// before the comment's byte and whether it opens or not.
-TEST(LexerDifferentialTest, PlainRunsPassLineCommentsAsTheTokenMachine) {
+// The rows with a one-byte comment to the line's end (assembly's ;, INI's ; and # where a word may
+// begin) or a one-byte text (SQL's "quoted identifier"), which the runs pass without the forms:
+// the token machine's lines, whatever stands before the byte, whether it opens or not, and
+// whatever the switches keep.
+TEST(LexerDifferentialTest, PlainRunsPassOneByteFormsAsTheTokenMachine) {
   const testing_support::TempDir dir;
   const std::string path = dir.path() + "f";
   const std::vector<uint8_t> languages = rowsWithAForm([](const LexForm& f) {
-    return f.kind == kFormComment && f.open[1] == '\0' && f.close[0] == '\0' &&
-           (f.flags == 0 || f.flags == kFormWordStart);
+    return f.open[1] == '\0' &&
+           (f.kind == kFormText || (f.kind == kFormComment && f.close[0] == '\0'));
   });
   ASSERT_FALSE(languages.empty());
   Random random(20261219);
