@@ -456,9 +456,9 @@ bool dropForm(Cursor& c, const Opened& o) {
   place.wordStart = wordMayStart(p, pending, tokLen);
   place.afterWhite = p == kWhite || p == kLineBreak;
   place.afterName = p == kWord && tokLen != 0;
-  place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
+  place.afterDollar = afterDollar(p, pending, tokLen);
   place.lineStart = lineStart;
-  place.firstOnLine = lineStart || (p == kWhite && lineLen == 0);
+  place.firstOnLine = firstOnLine(p, lineLen, lineStart);
   return place;
 }
 

@@ -57,6 +57,16 @@ struct RunForms {
 };
 RunForms runFormsOf(const LanguageRow& row, bool comments, bool strings);
 
+// Whether the byte is the first token of its line: at its start, or after white space alone.
+inline bool firstOnLine(int p, int lineLen, bool lineStart) {
+  return lineStart || (p == kWhite && lineLen == 0);
+}
+
+// Whether the byte follows a word that ends in $ ($# is a variable).
+inline bool afterDollar(int p, const char* pending, int tokLen) {
+  return p == kWord && tokLen != 0 && pending[tokLen - 1] == '$';
+}
+
 // Whether a word may begin after the pending token (its class p, its text at `pending`): after
 // white space, a line start or one of ; & | ( ) < >.
 inline bool wordMayStart(int p, const char* pending, int tokLen) {

@@ -311,13 +311,10 @@ template <bool kGeneral>
     const auto index = static_cast<unsigned>(f - forms);
     if (index >= 32 || (s.quickForms >> index & 1u) == 0)
       return {};
-    if ((f->flags & (kFormWordStart | kFormNotAfterDollar | kFormFirstOnLine)) != 0) {
-      const Place place = placeOf(p, pending, lineLen, tokLen, lineStart);
-      if (((f->flags & kFormWordStart) != 0 && !place.wordStart) ||
-          ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar) ||
-          ((f->flags & kFormFirstOnLine) != 0 && !place.firstOnLine))
-        continue;
-    }
+    if (((f->flags & kFormWordStart) != 0 && !wordMayStart(p, pending, tokLen)) ||
+        ((f->flags & kFormNotAfterDollar) != 0 && afterDollar(p, pending, tokLen)) ||
+        ((f->flags & kFormFirstOnLine) != 0 && !firstOnLine(p, lineLen, lineStart)))
+      continue;
     if ((f->flags & kFormPart) == kPartRegex) {
       // What measureRegex() looks at first: where no value may begin, the slash divides.
       if (prefixed || at + 1 == end)
