@@ -249,6 +249,13 @@ const LanguageCorpus& languageCorpus(uint8_t language) {
   c.real = text.size() >= (size_t{1} << 20);
   if (!c.real)
     text += corpus().text;
+  // The C sources hold this program's own, and with them the word that marks regions off: a file
+  // that holds it is read three times. Real files seldom hold it, and one corpus of many files
+  // would hold it for all of them: it is spelt otherwise, the same length, so that the rows are
+  // measured reading the text once.
+  for (size_t at = text.find("fragmatch:o"); at != std::string::npos;
+       at = text.find("fragmatch:o", at))
+    text[at + 9] = '_';
   c.path = benchTempPath("-" + std::to_string(language));
   std::ofstream(c.path, std::ios::binary) << text;
   return c;

@@ -341,6 +341,33 @@ Opened findOpener(Cursor& c, const LanguageRow& row, const Place& place) {
   return o;
 }
 
+RunForms runFormsOf(const LanguageRow& row, bool comments, bool strings) {
+  std::array<int, 256> forms{};
+  RunForms run;
+  for (const LexForm* f = row.forms; f->kind != kFormEnd; ++f) {
+    const auto b = static_cast<unsigned char>(f->open[0]);
+    ++forms[b];
+    const auto index = static_cast<size_t>(f - row.forms);
+    run.kind[b] = kNoRunForm;
+    if (f->open[1] != '\0' || f->level != 0 || classOf(b) != kDelimiter || index > 0xFF)
+      continue;
+    run.index[b] = static_cast<uint8_t>(index);
+    const bool lineComment = f->kind == kFormComment && f->close[0] == '\0' && comments;
+    if (lineComment && f->flags == 0)
+      run.kind[b] = kLineCommentAnywhere;
+    else if (lineComment && f->flags == kFormWordStart)
+      run.kind[b] = kLineCommentAtWordStart;
+    else if (!dropsKind(f->kind, comments, strings) &&
+             (f->flags & ~(kFormBackslash | kFormDoubled)) == 0)
+      run.kind[b] = kKeptOnLine;
+  }
+  for (int b = 0; b < 256; ++b) {
+    if (forms[b] != 1)
+      run.kind[b] = kNoRunForm;
+  }
+  return run;
+}
+
 // Drops the form that opened at the byte last read (its opener `length` bytes long) and leaves
 // current the byte that stands for it: a line break when it spanned lines, a space for a comment,
 // else the byte after it; or the byte that stopped it (a line break, a binary byte, the end).
@@ -422,18 +449,16 @@ bool dropForm(Cursor& c, const Opened& o) {
 // Where a byte that begins a token stands, from the pending token (its class p).
 [[gnu::noinline]] Place placeOf(int p, const char* pending, int lineLen, int tokLen,
                                 bool lineStart) {
-  const unsigned char first = tokLen != 0 ? static_cast<unsigned char>(pending[0]) : 0;
   Place place;
   place.before = pending - lineLen;
   // Pending white space is left out: where whole runs are taken, its bytes are not in the line.
   place.beforeLength = p == kWhite ? lineLen : lineLen + tokLen;
-  place.wordStart = p == kWhite || p == kLineBreak ||
-                    (p == kDelimiter && first != 0 && std::strchr(";&|()<>", first) != nullptr);
+  place.wordStart = wordMayStart(p, pending, tokLen);
   place.afterWhite = p == kWhite || p == kLineBreak;
   place.afterName = p == kWord && tokLen != 0;
-  place.afterDollar = place.afterName && pending[tokLen - 1] == '$';
+  place.afterDollar = afterDollar(p, pending, tokLen);
   place.lineStart = lineStart;
-  place.firstOnLine = lineStart || (p == kWhite && lineLen == 0);
+  place.firstOnLine = firstOnLine(p, lineLen, lineStart);
   return place;
 }
 

@@ -41,6 +41,44 @@ inline bool isQuick(const LexForm& f) {
   return f.level == 0 && (f.flags & (kFormLineStart | kFormPart)) == 0 && f.kind != kFormText;
 }
 
+// What a delimiter byte opens where it is the only form of the row whose opener begins with it,
+// and one the plain runs pass on their own: a dropped comment of that one byte to the line's end
+// (anywhere, or only where a word may begin), or a form of that one byte the switches keep, one
+// that ends on its line (SQL's "quoted identifier", a string under -g).
+enum RunForm : uint8_t {
+  kNoRunForm,
+  kLineCommentAnywhere,
+  kLineCommentAtWordStart,
+  kKeptOnLine,
+};
+struct RunForms {
+  std::array<uint8_t, 256> kind{};
+  std::array<uint8_t, 256> index{};  // the form's index in the row
+};
+RunForms runFormsOf(const LanguageRow& row, bool comments, bool strings);
+
+// Whether the byte is the first token of its line: at its start, or after white space alone.
+inline bool firstOnLine(int p, int lineLen, bool lineStart) {
+  return lineStart || (p == kWhite && lineLen == 0);
+}
+
+// Whether the byte follows a word that ends in $ ($# is a variable).
+inline bool afterDollar(int p, const char* pending, int tokLen) {
+  return p == kWord && tokLen != 0 && pending[tokLen - 1] == '$';
+}
+
+// Whether a word may begin after the pending token (its class p, its text at `pending`): after
+// white space, a line start or one of ; & | ( ) < >.
+inline bool wordMayStart(int p, const char* pending, int tokLen) {
+  if (p == kWhite || p == kLineBreak)
+    return true;
+  if (p != kDelimiter || tokLen == 0)
+    return false;
+  const char first = pending[0];
+  return first == ';' || first == '&' || first == '|' || first == '(' || first == ')' ||
+         first == '<' || first == '>';
+}
+
 // Whether a form of this kind is dropped under the switches; text never is.
 inline bool dropsKind(uint8_t kind, bool comments, bool strings) {
   return kind == kFormComment ? comments : kind == kFormString && strings;
@@ -66,6 +104,9 @@ struct FormState {
       if (index < 32 && (isQuick(*f) || quickPart) && dropsKind(f->kind, comments, strings))
         quickForms |= uint32_t{1} << index;
     }
+    const RunForms run = runFormsOf(*row, comments, strings);
+    runForms = run.kind;
+    runFormIndex = run.index;
     quickPrefixes = row->stringPrefixes != nullptr;
     for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f)
       quickPrefixes = quickPrefixes && classOf(static_cast<unsigned char>(f->open[0])) != kWord;
@@ -87,6 +128,11 @@ struct FormState {
   // kNoQuick; and per form, whether quickDrop() may drop it.
   static constexpr uint8_t kNoQuick = 0xFF;
   std::array<uint8_t, 256> quickFrom{};
+  // Per delimiter byte, the form of RunForm it alone opens, and that form's index: the plain runs
+  // pass it without looking at the forms (the ; of assembly, Lisp and INI files and the " of SQL,
+  // which C code holds on most lines).
+  std::array<uint8_t, 256> runForms{};
+  std::array<uint8_t, 256> runFormIndex{};
   uint32_t quickForms = 0;
   bool quickPrefixes = false;  // the row has string prefixes and no opener that begins a word
   Kept kept;

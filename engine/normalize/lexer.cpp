@@ -97,6 +97,7 @@ class TokenMachine : private Cursor {
   [[gnu::always_inline]] inline void passLineBreakInRun(const unsigned char* at);
   [[gnu::always_inline]] inline Seen dropInLoop(const unsigned char* at, PlainLines::Window& window,
                                                 bool& stoppedByForm);
+  [[gnu::always_inline]] inline bool passRunForm(PlainLines::Window& window);
 
   const LanguageRow* const row_;
   BasicRingBuffer& sink_;
@@ -138,6 +139,8 @@ class TokenMachine : private Cursor {
   bool resume_ = false;
   // Set when the plain runs leave a current byte that no read gave (one standing for a form).
   bool currentKept_ = false;
+  // In takePlainRuns(), a stop at which nothing opened: the next run takes it as a plain byte.
+  const unsigned char* passed = nullptr;
   int32_t result_ = 0;
 };
 
@@ -176,8 +179,10 @@ int32_t TokenMachine<kGeneric, kLong>::run(const NormalizeOptions& settings, con
   std::array<bool, 256> backOver{};
   if (kGeneric) {
     backUp = row->stringPrefixes != nullptr;
+    // A word byte that opens a form is where the runs stop short of the word it goes on; a back
+    // quote the row's table makes a delimiter goes on no word.
     for (const LexForm* f = row->forms; f->kind != kFormEnd; ++f) {
-      if (classOf(static_cast<unsigned char>(f->open[0])) == kWord) {
+      if ((table[static_cast<unsigned char>(f->open[0]) + 1u] >> 8) == kWord) {
         backUp = true;
         if (f->level != 0)
           backOver[static_cast<unsigned char>(f->level)] = true;
@@ -410,7 +415,7 @@ void TokenMachine<kGeneric, kLong>::takePlainRuns() {
   PlainLines::Window window;
   bool stoppedByForm = false;
   // A stop at which nothing opened: the next run takes it as a plain byte.
-  const unsigned char* passed = nullptr;
+  passed = nullptr;
   while (next != end) {
     const unsigned char* const s = next;
     if (hereBody && p_ == kLineBreak && hereMayEnd(s))
@@ -465,6 +470,15 @@ void TokenMachine<kGeneric, kLong>::takePlainRuns() {
     // at afresh.
     if (!kGeneric || hereBody)
       break;
+    if (n == stop && forms_.runForms[*next] != kNoRunForm && passRunForm(window)) {
+      if (next == passed)
+        continue;
+      // Its line break ends the line as a run of its own would (a line that was all comment
+      // waits for the next one's first byte).
+      if (p_ != kLineBreak && lineLen_ + tokLen_ <= PlainLines::kMaxLength)
+        passLineBreakInRun(next);
+      continue;
+    }
     const Seen seen = dropInLoop(next, window, stoppedByForm);
     // After a backed-over word the machine looks at its stop: nothing opened at the word.
     if (seen == kMachine || (seen == kPlain && n != stop))
@@ -560,6 +574,38 @@ void TokenMachine<kGeneric, kLong>::passLineBreakInRun(const unsigned char* at) 
   tokLen_ = 1;
   q_ = p_;
   p_ = kLineBreak;
+}
+
+// A form that the runs pass without the forms machine, at the stop `next` (the pending token
+// complete): a comment to the line's end, after which `next` is its line break; a byte where it
+// cannot open, or a form the switches keep that ends on its line, after which `next` is `passed`,
+// a plain byte (a kept form's bytes are code, in which nothing opens). False when the forms
+// machine has to look.
+template <bool kGeneric, bool kLong>
+bool TokenMachine<kGeneric, kLong>::passRunForm(PlainLines::Window& window) {
+  const int64_t at = stream.positionAt(next);
+  if (forms_.quietAt(at))
+    return false;
+  const unsigned kind = forms_.runForms[*next];
+  if (kind == kLineCommentAtWordStart && !wordMayStart(p_, line_ + lineLen_, tokLen_)) {
+    passed = next;
+    return true;
+  }
+  if (kind == kKeptOnLine) {
+    const Quick kept = passNested(row_->forms[forms_.runFormIndex[*next]], next + 1, end);
+    if (kept.kind != Quick::kDropped)
+      return false;
+    forms_.kept.quietUntil = stream.positionAt(kept.to);
+    passed = next;
+    return true;
+  }
+  const unsigned char* const lineEnd = lineEndOf(next + 1, end);
+  if (lineEnd == nullptr)
+    return false;
+  next = lineEnd;
+  if (plain_.hasWordStarts() && window.base != nullptr && classAt(next[-1]) == kWord)
+    window = PlainLines::Window();
+  return true;
 }
 
 // Looks at a stop of a plain run, `at`, where a token begins (the pending one complete) as

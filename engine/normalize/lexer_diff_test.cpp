@@ -594,6 +594,26 @@ TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
   }
 }
 
+// The rows with a one-byte comment to the line's end (assembly's ;, INI's ; and # where a word may
+// begin) or a one-byte text (SQL's "quoted identifier"), which the runs pass without the forms:
+// the token machine's lines, whatever stands before the byte, whether it opens or not, and
+// whatever the switches keep.
+TEST(LexerDifferentialTest, PlainRunsPassOneByteFormsAsTheTokenMachine) {
+  const testing_support::TempDir dir;
+  const std::string path = dir.path() + "f";
+  const std::vector<uint8_t> languages = rowsWithAForm([](const LexForm& f) {
+    return f.open[1] == '\0' &&
+           (f.kind == kFormText || (f.kind == kFormComment && f.close[0] == '\0'));
+  });
+  ASSERT_FALSE(languages.empty());
+  Random random(20261219);
+  for (int round = 0; round < 1000 && !::testing::Test::HasFailure(); ++round) {
+    const std::string source = sometimesAcrossARefill(random, randomSourceOfEveryRow(random));
+    writeFile(path, source);
+    expectPlainRunsAgree(random, languages, path, round, source);
+  }
+}
+
 // Here-documents too long to measure, whose lines are followed as they are read, and short ones:
 // the plain runs take their lines, and stop only where the word may end them, with the token
 // machine's lines.

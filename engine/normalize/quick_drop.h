@@ -104,6 +104,29 @@ inline const unsigned char* textAt(const unsigned char* from, const unsigned cha
   return from;
 }
 
+// The line break that ends the comment whose text begins at `i`: nullptr when a binary byte or
+// the buffer's end comes first, which the general path looks at.
+inline const unsigned char* lineEndOf(const unsigned char* i, const unsigned char* end) {
+#if defined(__SSE2__)
+  while (end - i >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i));
+    const int bits = maskOf(lineEndBytes(v));
+    if (bits != 0) {
+      i += __builtin_ctz(static_cast<unsigned>(bits));
+      return *i == '\n' ? i : nullptr;
+    }
+    i += 16;
+  }
+#endif
+  for (; i != end; ++i) {
+    if (*i == '\n')
+      return i;
+    if (*i <= 0x08)
+      return nullptr;
+  }
+  return nullptr;
+}
+
 // Passes the inside and the closer of the form `f`, opened before `i`, for quickDrop(). Nesting and
 // doubled closers (kGeneral) aside, most forms need only the closer's first byte, an escape and
 // the line's end looked for.
@@ -288,13 +311,10 @@ template <bool kGeneral>
     const auto index = static_cast<unsigned>(f - forms);
     if (index >= 32 || (s.quickForms >> index & 1u) == 0)
       return {};
-    if ((f->flags & (kFormWordStart | kFormNotAfterDollar | kFormFirstOnLine)) != 0) {
-      const Place place = placeOf(p, pending, lineLen, tokLen, lineStart);
-      if (((f->flags & kFormWordStart) != 0 && !place.wordStart) ||
-          ((f->flags & kFormNotAfterDollar) != 0 && place.afterDollar) ||
-          ((f->flags & kFormFirstOnLine) != 0 && !place.firstOnLine))
-        continue;
-    }
+    if (((f->flags & kFormWordStart) != 0 && !wordMayStart(p, pending, tokLen)) ||
+        ((f->flags & kFormNotAfterDollar) != 0 && afterDollar(p, pending, tokLen)) ||
+        ((f->flags & kFormFirstOnLine) != 0 && !firstOnLine(p, lineLen, lineStart)))
+      continue;
     if ((f->flags & kFormPart) == kPartRegex) {
       // What measureRegex() looks at first: where no value may begin, the slash divides.
       if (prefixed || at + 1 == end)
