@@ -31,6 +31,20 @@ class Collect : public ReportTarget {
   std::string text;
 };
 
+// The shape with each of its holes {0} to {2} filled with a name drawn from `names` and {3} with a
+// number below `numbers`, and a line break.
+std::string fillShape(std::string shape, std::mt19937& random,
+                      const std::vector<std::string>& names, unsigned numbers) {
+  for (int k = 0; k < 4; ++k) {
+    const std::string hole = "{" + std::to_string(k) + "}";
+    const std::string word =
+        k == 3 ? std::to_string(random() % numbers) : names[random() % names.size()];
+    for (size_t at = shape.find(hole); at != std::string::npos; at = shape.find(hole))
+      shape.replace(at, hole.size(), word);
+  }
+  return shape + "\n";
+}
+
 Settings settingsFor(const std::string& folder, bool renamed) {
   Settings s;
   s.reset();
@@ -150,7 +164,7 @@ TEST(RenamedGroups, AMarkedRegionIsABarrier) {
 TEST(RenamedGroups, RenamedModeFindsEveryExactGroup) {
   const char* shapes[] = {"{0} = {1} + {2};", "if ({0} > {3}) {", "  {1} += {0} * {3};",     "}",
                           "return {2};",      "{0}({1}, {3});",   "while ({1} < {3}) {0}++;"};
-  const char* names[] = {"a", "b", "total", "sum"};
+  const std::vector<std::string> names = {"a", "b", "total", "sum"};
   for (unsigned seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
@@ -158,16 +172,7 @@ TEST(RenamedGroups, RenamedModeFindsEveryExactGroup) {
     std::vector<std::string> block;
     for (int i = 0; i < 9; ++i)
       block.push_back(shapes[random() % 7]);
-    auto fill = [&](std::string shape) {
-      for (int k = 0; k < 4; ++k) {
-        const std::string hole = "{" + std::to_string(k) + "}";
-        const std::string word =
-            k == 3 ? std::to_string(random() % 3) : std::string(names[random() % 4]);
-        for (size_t at = shape.find(hole); at != std::string::npos; at = shape.find(hole))
-          shape.replace(at, hole.size(), word);
-      }
-      return shape + "\n";
-    };
+    const auto fill = [&](const std::string& shape) { return fillShape(shape, random, names, 3); };
     // The block as copied word for word into some files, and with other words into the rest.
     std::string copied;
     for (const std::string& shape : block)
@@ -374,18 +379,9 @@ TEST(RenamedGroups, ManyGroupsGiveTheSameReportForEveryThreadCount) {
   const char* shapes[] = {
       "{0} = {1} + {2};", "if ({0} > {3}) {", "  {1} += {0} * {3};",      "}",
       "return {2};",      "{0}({1}, {3});",   "while ({1} < {3}) {0}++;", "{0}[{3}] = {1};"};
-  const char* names[] = {"a", "b", "total", "sum", "row", "item"};
+  const std::vector<std::string> names = {"a", "b", "total", "sum", "row", "item"};
   std::mt19937 random(7);
-  const auto fill = [&](std::string shape) {
-    for (int k = 0; k < 4; ++k) {
-      const std::string hole = "{" + std::to_string(k) + "}";
-      const std::string word =
-          k == 3 ? std::to_string(random() % 4) : std::string(names[random() % 6]);
-      for (size_t at = shape.find(hole); at != std::string::npos; at = shape.find(hole))
-        shape.replace(at, hole.size(), word);
-    }
-    return shape + "\n";
-  };
+  const auto fill = [&](const std::string& shape) { return fillShape(shape, random, names, 4); };
   // Blocks of random shapes, each written into two to four files with words of its own there,
   // some with a line changed or inserted so that gaps join.
   std::vector<std::string> files(40);
