@@ -540,6 +540,21 @@ void expectPlainRunsAgree(Random& random, const std::vector<uint8_t>& languages,
   }
 }
 
+// `rounds` rounds of expectPlainRunsAgree on a source that `makeSource` draws, sometimes cut where
+// a buffer is refilled.
+template <typename MakeSource>
+void plainRunRounds(const std::vector<uint8_t>& languages, uint32_t seed, int rounds,
+                    const MakeSource& makeSource) {
+  const testing_support::TempDir dir;
+  const std::string path = dir.path() + "f";
+  Random random(seed);
+  for (int round = 0; round < rounds && !::testing::Test::HasFailure(); ++round) {
+    const std::string source = sometimesAcrossARefill(random, makeSource(random));
+    writeFile(path, source);
+    expectPlainRunsAgree(random, languages, path, round, source);
+  }
+}
+
 TEST(LexerDifferentialTest, SameLinesAsTheByteAtATimeLexer) {
   const testing_support::TempDir dir;
   const std::string path = dir.path() + "f";
@@ -565,33 +580,19 @@ TEST(LexerDifferentialTest, SameLinesAsTheByteAtATimeLexer) {
 // Every row, the design's and the listed forms: the runs taken whole from their masks give the
 // token machine's own lines, around every opener, prefix and closer any row knows.
 TEST(LexerDifferentialTest, PlainRunsGiveTheTokenMachinesLines) {
-  const testing_support::TempDir dir;
-  const std::string path = dir.path() + "f";
   std::vector<uint8_t> languages;
   for (const LanguageRow* row = languageTable; row->id != kLangNone; ++row)
     languages.push_back(row->id);
-  Random random(20261217);
-  for (int round = 0; round < 6000 && !::testing::Test::HasFailure(); ++round) {
-    const std::string source = sometimesAcrossARefill(random, randomSourceOfEveryRow(random));
-    writeFile(path, source);
-    expectPlainRunsAgree(random, languages, path, round, source);
-  }
+  plainRunRounds(languages, 20261217, 6000, randomSourceOfEveryRow);
 }
 
 // The rows with parts, on sources dense with them: the plain runs stop where a part may open and
 // give the token machine's lines.
 TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
-  const testing_support::TempDir dir;
-  const std::string path = dir.path() + "f";
   const std::vector<uint8_t> languages =
       rowsWithAForm([](const LexForm& f) { return (f.flags & kFormPart) != 0; });
   ASSERT_FALSE(languages.empty());
-  Random random(20261218);
-  for (int round = 0; round < 3000 && !::testing::Test::HasFailure(); ++round) {
-    const std::string source = sometimesAcrossARefill(random, randomSourceAroundParts(random));
-    writeFile(path, source);
-    expectPlainRunsAgree(random, languages, path, round, source);
-  }
+  plainRunRounds(languages, 20261218, 3000, randomSourceAroundParts);
 }
 
 // The rows with a one-byte comment to the line's end (assembly's ;, INI's ; and # where a word may
@@ -599,19 +600,12 @@ TEST(LexerDifferentialTest, PlainRunsAroundPartsGiveTheTokenMachinesLines) {
 // the token machine's lines, whatever stands before the byte, whether it opens or not, and
 // whatever the switches keep.
 TEST(LexerDifferentialTest, PlainRunsPassOneByteFormsAsTheTokenMachine) {
-  const testing_support::TempDir dir;
-  const std::string path = dir.path() + "f";
   const std::vector<uint8_t> languages = rowsWithAForm([](const LexForm& f) {
     return f.open[1] == '\0' &&
            (f.kind == kFormText || (f.kind == kFormComment && f.close[0] == '\0'));
   });
   ASSERT_FALSE(languages.empty());
-  Random random(20261219);
-  for (int round = 0; round < 1000 && !::testing::Test::HasFailure(); ++round) {
-    const std::string source = sometimesAcrossARefill(random, randomSourceOfEveryRow(random));
-    writeFile(path, source);
-    expectPlainRunsAgree(random, languages, path, round, source);
-  }
+  plainRunRounds(languages, 20261219, 1000, randomSourceOfEveryRow);
 }
 
 // Here-documents too long to measure, whose lines are followed as they are read, and short ones:
