@@ -255,6 +255,16 @@ class LanguageExamine : public ::testing::Test {
     return dir;
   }
 
+  // Creates the files `names` in `folder`, then examines them in that order; returns the folder.
+  std::string examineAll(const std::string& folder, const std::vector<std::string>& names) {
+    std::string dir;
+    for (const std::string& name : names)
+      dir = makeFile(folder, name);
+    for (const std::string& name : names)
+      examine(dir, name);
+    return dir;
+  }
+
   std::vector<std::string> acceptedPaths() const {
     std::vector<std::string> paths;
     for (const FileDetails& file : searchState.fileList)
@@ -291,10 +301,7 @@ TEST_F(LanguageExamine, UnknownExtensionIsCountedAndExcluded) {
 // The summary of what was not searched names the language a file name or --map gives.
 TEST_F(LanguageExamine, UnsearchedLanguageOfANameOrMapIsCounted) {
   settings.extensionMap = {{"TPL", languageByName("python")}};
-  const std::string dir = makeFile("src", "Makefile");
-  makeFile("src", "page.tpl");
-  examine(dir, "Makefile");
-  examine(dir, "page.tpl");
+  const std::string dir = examineAll("src", {"Makefile", "page.tpl"});
   EXPECT_EQ(searchState.reporter.excludedCount, 2);
   EXPECT_EQ(searchState.reporter.skipped.languages,
             (std::map<std::string, int64_t>{{"make", 1}, {"python", 1}}));
@@ -302,12 +309,7 @@ TEST_F(LanguageExamine, UnsearchedLanguageOfANameOrMapIsCounted) {
 
 TEST_F(LanguageExamine, FilterLeavesNoTraceOfOtherLanguages) {
   settings.filterLanguage = kLangJava;
-  const std::string dir = makeFile("src", "main.cpp");
-  makeFile("src", "Makefile");
-  makeFile("src", "App.java");
-  examine(dir, "main.cpp");
-  examine(dir, "Makefile");
-  examine(dir, "App.java");
+  const std::string dir = examineAll("src", {"main.cpp", "Makefile", "App.java"});
   EXPECT_EQ(acceptedPaths(), std::vector<std::string>{dir + "App.java"});
   EXPECT_EQ(searchState.reporter.examinedCount, 1);
   EXPECT_EQ(searchState.reporter.excludedCount, 0);
@@ -316,12 +318,7 @@ TEST_F(LanguageExamine, FilterLeavesNoTraceOfOtherLanguages) {
 
 TEST_F(LanguageExamine, ForcedLanguageTakesEveryFile) {
   settings.forcedLanguage = kLangText;
-  const std::string dir = makeFile("src", "Makefile");
-  makeFile("src", "a.cpp");
-  makeFile("src", "notes.");
-  examine(dir, "Makefile");
-  examine(dir, "a.cpp");
-  examine(dir, "notes.");
+  const std::string dir = examineAll("src", {"Makefile", "a.cpp", "notes."});
   EXPECT_EQ(acceptedPaths(),
             (std::vector<std::string>{dir + "Makefile", dir + "a.cpp", dir + "notes."}));
   EXPECT_EQ(searchState.reporter.examinedCount, 3);
@@ -331,12 +328,7 @@ TEST_F(LanguageExamine, ForcedLanguageTakesEveryFile) {
 TEST_F(LanguageExamine, FilterChoosesByExtensionBeforeTheForcedLanguage) {
   settings.forcedLanguage = kLangText;
   settings.filterLanguage = kLangCpp;
-  const std::string dir = makeFile("src", "a.h");
-  makeFile("src", "b.txt");
-  makeFile("src", "c");
-  examine(dir, "a.h");
-  examine(dir, "b.txt");
-  examine(dir, "c");
+  const std::string dir = examineAll("src", {"a.h", "b.txt", "c"});
   EXPECT_EQ(acceptedPaths(), std::vector<std::string>{dir + "a.h"});
   EXPECT_EQ(searchState.reporter.examinedCount, 1);
   EXPECT_EQ(searchState.reporter.excludedList, "");
@@ -345,12 +337,7 @@ TEST_F(LanguageExamine, FilterChoosesByExtensionBeforeTheForcedLanguage) {
 // -e css takes the .scss and .less dialect too, and names it CSS.
 TEST_F(LanguageExamine, FilterOnALanguageTakesItsDialect) {
   settings.filterLanguage = kLangCss;
-  const std::string dir = makeFile("web", "a.scss");
-  makeFile("web", "b.css");
-  makeFile("web", "c.html");
-  examine(dir, "a.scss");
-  examine(dir, "b.css");
-  examine(dir, "c.html");
+  const std::string dir = examineAll("web", {"a.scss", "b.css", "c.html"});
   EXPECT_EQ(acceptedPaths(), (std::vector<std::string>{dir + "a.scss", dir + "b.css"}));
   EXPECT_EQ(searchState.reporter.examinedCount, 2);
   EXPECT_STREQ(languageName(kLangCssLineComments), "CSS");
