@@ -1,8 +1,8 @@
 #include "engine/detect/near_miss.h"
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -54,6 +54,10 @@ uint64_t placeKey(const FileStr& p) {
          static_cast<uint32_t>(p.lineIndex);
 }
 
+// Not yet found: a place's last line is found when a join first asks for it, and only the first
+// place's is asked of most groups.
+constexpr int32_t kUnknown = INT32_MIN;
+
 // Whether the file's run of windows breaks between window `from` and window `to`, as it does at a
 // marked region: within one run each window starts inside the one before it. Window numbers stand
 // for counted lines only within a run, so no gap is measured across a break, and no group joins
@@ -90,7 +94,14 @@ const FileStr& NearMissJoins::placeAt(const Part& part, size_t i) const {
 // Every place of `a` continues into the place of `b` it pairs with, within maxGap counted lines.
 // `head` is the first part of a's chain (a itself when a joined nothing), whose places the joined
 // group's places start at.
-bool NearMissJoins::continuesInto(const Part& head, const Part& a, const Part& b) const {
+int32_t NearMissJoins::lastIndex(const Part& part, size_t i) {
+  int32_t& last = lastIndex_[part.from + i];
+  if (last == kUnknown)
+    last = lastCountedIndex(index_, placeAt(part, i), matchLines_);
+  return last;
+}
+
+bool NearMissJoins::continuesInto(const Part& head, const Part& a, const Part& b) {
   if (a.count() != b.count())
     return false;
   for (size_t i = 0; i < a.count(); ++i) {
@@ -98,7 +109,7 @@ bool NearMissJoins::continuesInto(const Part& head, const Part& a, const Part& b
     const FileStr& pb = placeAt(b, i);
     if (pa.fileIndex != pb.fileIndex)
       return false;
-    const int32_t aLast = lastIndex_[a.from + i];
+    const int32_t aLast = lastIndex(a, i);
     const int64_t gap = static_cast<int64_t>(pb.lineIndex) - aLast - 1;
     if (gap < 0 || gap > maxGap_)
       return false;
@@ -109,7 +120,7 @@ bool NearMissJoins::continuesInto(const Part& head, const Part& a, const Part& b
     // The joined place must not reach into the next one: places of a group do not overlap.
     if (i + 1 < head.count()) {
       const FileStr& next = placeAt(head, i + 1);
-      if (next.fileIndex == pa.fileIndex && lastIndex_[b.from + i] >= next.lineIndex)
+      if (next.fileIndex == pa.fileIndex && lastIndex(b, i) >= next.lineIndex)
         return false;
     }
   }
@@ -133,16 +144,20 @@ NearMissJoins::NearMissJoins(GroupMap& groups, const WindowIndex& index, int32_t
     }
   }
   order_.resize(places);
-  lastIndex_.resize(places);
+  lastIndex_.assign(places, kUnknown);
   for (size_t k = 0; k < parts_.size(); ++k) {
     Part& part = parts_[k];
     const DupInfo& g = *part.group;
     const auto order = order_.begin() + static_cast<std::ptrdiff_t>(part.from);
     const auto end = order + static_cast<std::ptrdiff_t>(part.count());
     std::iota(order, end, 0u);
-    std::sort(order, end, [&](uint32_t x, uint32_t y) { return g.places[x] < g.places[y]; });
-    for (size_t i = 0; i < part.count(); ++i)
-      lastIndex_[part.from + i] = lastCountedIndex(index, placeAt(part, i), matchLines);
+    // Most groups hold two places.
+    if (part.count() == 2) {
+      if (g.places[1] < g.places[0])
+        std::swap(order[0], order[1]);
+    } else {
+      std::sort(order, end, [&](uint32_t x, uint32_t y) { return g.places[x] < g.places[y]; });
+    }
     part.head = static_cast<int>(k);
   }
   // By first place, then key: an order the map's own order never shows through.
@@ -157,25 +172,31 @@ NearMissJoins::NearMissJoins(GroupMap& groups, const WindowIndex& index, int32_t
       return pa < pb;
     return a.group->fullKey() < b.group->fullKey();
   });
-  // Where each group's first place starts; the earliest group in that order keeps a shared start.
-  std::unordered_map<uint64_t, int> startOf;
-  startOf.reserve(parts_.size());
-  for (const int k : byStart)
-    startOf.emplace(placeKey(placeAt(parts_[static_cast<size_t>(k)], 0)), k);
+  std::vector<uint64_t> starts(byStart.size());
+  for (size_t r = 0; r < byStart.size(); ++r)
+    starts[r] = placeKey(placeAt(parts_[static_cast<size_t>(byStart[r])], 0));
 
-  for (const int k : byStart) {
+  for (size_t r = 0; r < byStart.size(); ++r) {
+    const int k = byStart[r];
     Part& a = parts_[static_cast<size_t>(k)];
     FileStr probe = placeAt(a, 0);
-    for (int32_t gap = 0; gap <= maxGap; ++gap) {
-      probe.lineIndex = lastIndex_[a.from] + 1 + gap;
-      const auto it = startOf.find(placeKey(probe));
-      if (it == startOf.end() || it->second == k)
-        continue;
-      Part& b = parts_[static_cast<size_t>(it->second)];
+    probe.lineIndex = lastIndex(a, 0) + 1;
+    // The groups that start within maxGap lines after a's first place ends, nearest first; of
+    // groups that share a start, only the earliest in this order is a candidate.
+    const uint64_t from = placeKey(probe);
+    const uint64_t to = from + static_cast<uint64_t>(maxGap);
+    for (auto it = std::lower_bound(starts.begin() + static_cast<std::ptrdiff_t>(r) + 1,
+                                    starts.end(), from);
+         it != starts.end() && *it <= to;) {
+      const uint64_t start = *it;
+      const int candidate = byStart[static_cast<size_t>(it - starts.begin())];
+      while (it != starts.end() && *it == start)
+        ++it;
+      Part& b = parts_[static_cast<size_t>(candidate)];
       // A part's predecessor starts before it, so it was scanned already and a.head is final.
       if (b.prev >= 0 || !continuesInto(parts_[static_cast<size_t>(a.head)], a, b))
         continue;
-      a.next = it->second;
+      a.next = candidate;
       b.prev = k;
       b.head = a.head;
       break;
@@ -265,7 +286,7 @@ std::vector<DupInfo*> NearMissJoins::join() {
         FileStr& p = g.places[place];
         const FileStr& q = placeAt(part, i);
         std::vector<int32_t>& lines = differing[place];
-        for (int32_t c = lastIndex_[before->from + i] + 1; c < q.lineIndex; ++c) {
+        for (int32_t c = lastIndex(*before, i) + 1; c < q.lineIndex; ++c) {
           lines.push_back(lineNoAt(index_, p.fileIndex, c));
           gapped = true;
         }

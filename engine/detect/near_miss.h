@@ -77,7 +77,9 @@ class NearMissJoins {
   };
 
   const FileStr& placeAt(const Part& part, size_t i) const;
-  bool continuesInto(const Part& head, const Part& a, const Part& b) const;
+  // The counted-line index of the last line of place i (in order) of `part`.
+  int32_t lastIndex(const Part& part, size_t i);
+  bool continuesInto(const Part& head, const Part& a, const Part& b);
 
   GroupMap& groups_;
   const WindowIndex& index_;
@@ -85,7 +87,7 @@ class NearMissJoins {
   int32_t maxGap_ = 0;
   std::vector<Part> parts_;
   // Per part, per place: indexes into group->places ordered by file, then line; and the
-  // counted-line index of that place's last line.
+  // counted-line index of that place's last line, once asked for.
   std::vector<uint32_t> order_;
   std::vector<int32_t> lastIndex_;
   std::vector<Standing> standing_;
