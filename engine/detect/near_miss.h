@@ -43,7 +43,6 @@ class NearMissJoins {
   // The standing groups, each the first part of its chain (or the group itself when it joins
   // nothing).
   size_t size() const { return standing_.size(); }
-  DupInfo& group(size_t i) const { return *standing_[i].group; }
   // The first place (by file, then line) that standing group i has once joined: with a joined
   // group's span, from its first part's start to its last part's end.
   FileStr firstPlace(size_t i) const;
