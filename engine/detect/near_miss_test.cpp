@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <ostream>
 #include <random>
 #include <string>
@@ -363,6 +364,41 @@ TEST(MinTokens, RenamedModeHasAFloorByDefault) {
       kinds.push_back(g["kind"]);
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, row.kinds);
+  }
+}
+
+// The floor weighs a joined group whole: two renamed parts of 50 and 45 tokens, each under a
+// floor of 51, join into one of 100 that stays, with both parts' fragments and differing lines.
+TEST(MinTokens, AJoinedGroupIsWeighedWhole) {
+  testing_support::TempDir dir;
+  dir.write("a.c", text(lines("v", 1, 20)));
+  std::vector<std::string> b = lines("w", 1, 20);
+  b[10] = "return;";
+  dir.write("b.c", text(b));
+  std::vector<int> everyLine(20);
+  std::iota(everyLine.begin(), everyLine.end(), 1);
+  Settings s = settingsFor(dir.path(), 1);
+  s.ignoreIdentifiers = true;
+  s.minTokens = 0;
+  const Json all = searchJson(s);
+  ASSERT_EQ(all["groups"].size(), 1u);
+  for (const auto& [minTokens, groups] :
+       {std::pair{50, 1u}, std::pair{51, 1u}, std::pair{100, 1u}, std::pair{101, 0u}}) {
+    SCOPED_TRACE(minTokens);
+    s.minTokens = minTokens;
+    const Json doc = searchJson(s);
+    ASSERT_EQ(doc["groups"].size(), groups);
+    if (groups == 0) {
+      EXPECT_EQ(doc["summary"]["fragments"], 0);
+      EXPECT_EQ(doc["summary"]["duplicatedLines"], 0);
+      continue;
+    }
+    EXPECT_EQ(doc, all);
+    const Json& g = doc["groups"][0];
+    EXPECT_EQ(g["kind"], "near-miss");
+    EXPECT_EQ(placesOf(g, dir.path()),
+              (std::vector<Place>{{"a.c", 1, 20, everyLine}, {"b.c", 1, 20, everyLine}}));
+    EXPECT_EQ(g["fragments"], doc["summary"]["fragments"]);
   }
 }
 

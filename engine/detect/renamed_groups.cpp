@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -172,6 +173,25 @@ void markRenamedGroups(const Settings& settings, SearchState& state,
     file.dropHashes();
 }
 
+namespace {
+
+const ExactLines* keptLinesOf(const SearchState& state, int32_t fileIndex) {
+  return fileIndex >= 0 && static_cast<size_t>(fileIndex) < state.exactLines.size()
+             ? &state.exactLines[static_cast<size_t>(fileIndex)]
+             : nullptr;
+}
+
+int64_t placeTokens(const ExactLines& file, const FileStr& p) {
+  int64_t tokens = 0;
+  file.forEachLineOf(p, [&](size_t i, int32_t) {
+    tokens += file.tokens(i);
+    return true;
+  });
+  return tokens;
+}
+
+}  // namespace
+
 std::vector<int64_t> keptTokenCounts(const SearchState& state, const std::vector<DupInfo*>& groups,
                                      unsigned threads) {
   std::vector<int64_t> counts(groups.size(), 0);
@@ -180,20 +200,29 @@ std::vector<int64_t> keptTokenCounts(const SearchState& state, const std::vector
     const FileStr& p = group.places.empty()
                            ? group.longest
                            : *std::min_element(group.places.begin(), group.places.end());
-    if (p.fileIndex < 0 || static_cast<size_t>(p.fileIndex) >= state.exactLines.size())
+    const ExactLines* file = keptLinesOf(state, p.fileIndex);
+    if (file == nullptr)
       return;
-    const ExactLines& file = state.exactLines[static_cast<size_t>(p.fileIndex)];
-    int64_t tokens = 0;
     if (group.kind == kGroupCopy) {
-      for (size_t i = 0; i < file.size(); ++i)
-        tokens += file.tokens(i);
+      int64_t tokens = 0;
+      for (size_t i = 0; i < file->size(); ++i)
+        tokens += file->tokens(i);
+      counts[g] = tokens;
     } else {
-      file.forEachLineOf(p, [&](size_t i, int32_t) {
-        tokens += file.tokens(i);
-        return true;
-      });
+      counts[g] = placeTokens(*file, p);
     }
-    counts[g] = tokens;
+  });
+  return counts;
+}
+
+std::vector<int64_t> keptTokenCounts(const SearchState& state, size_t n,
+                                     const std::function<FileStr(size_t)>& placeOf,
+                                     unsigned threads) {
+  std::vector<int64_t> counts(n, 0);
+  forEachIndex<NoScratch>(n, threads, [&](size_t i, NoScratch&) {
+    const FileStr p = placeOf(i);
+    if (const ExactLines* file = keptLinesOf(state, p.fileIndex))
+      counts[i] = placeTokens(*file, p);
   });
   return counts;
 }

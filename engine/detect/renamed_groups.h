@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "config/settings.h"
+#include "engine/detect/file_str.h"
 
 struct DupInfo;
 struct SearchState;
@@ -23,4 +25,10 @@ void markRenamedGroups(const Settings& settings, SearchState& state,
 // same figures), on `threads` threads. REQUIRES: the search read names or literals as
 // placeholders, and state.exactLines is still kept.
 std::vector<int64_t> keptTokenCounts(const SearchState& state, const std::vector<DupInfo*>& groups,
+                                     unsigned threads = 1);
+
+// The tokens of placeOf(i) for each i below n, counted as above, on `threads` threads; placeOf
+// is called on each of them. REQUIRES: as above.
+std::vector<int64_t> keptTokenCounts(const SearchState& state, size_t n,
+                                     const std::function<FileStr(size_t)>& placeOf,
                                      unsigned threads = 1);

@@ -166,8 +166,9 @@ void Search::dropSmallGroups(int32_t minTokens) {
 
 // Marks the renamed groups, joins near misses and puts the groups in report order. With
 // placeholders the walk kept each line's tokens, so the groups under the token floor leave here,
-// before the larger ones are marked (unless gaps may still join them into larger ones) and
-// sorted: most groups in that mode are small.
+// before the others are marked and sorted: most groups in that mode are small. With gaps the
+// joins are planned first, so that the floor weighs each group as joined, and only the parts of
+// the joined groups that stay are marked.
 void Search::orderGroups() {
   SearchState& s = state_;
   const Settings& settings = settings_;
@@ -175,35 +176,38 @@ void Search::orderGroups() {
   const int32_t minTokens = kept ? effectiveMinTokens(settings) : 0;
   const unsigned threads = helperThreads(settings) + 1;
   std::vector<DupInfo*> groups;
-  const auto takeGroups = [&] {
-    groups.clear();
+  if (settings.maxGap > 0) {
+    NearMissJoins joins(s.groups, s.windowIndex, settings.matchLines, settings.maxGap);
+    if (minTokens > 0) {
+      const std::vector<int64_t> tokens = keptTokenCounts(
+          s, joins.size(), [&](size_t i) { return joins.firstPlace(i); }, threads);
+      joins.dropIf([&](size_t i) {
+        if (tokens[i] >= minTokens)
+          return false;
+        s.reporter.fragmentsFound -= joins.fragments(i);
+        return true;
+      });
+    }
+    markRenamedGroups(settings, s, joins.parts());
+    groups = joins.join();
+  } else {
     groups.reserve(s.groups.size());
     for (auto& entry : s.groups)
       groups.push_back(&entry.second);
-  };
-  // Leaves out the groups whose first place holds fewer than minTokens tokens, with their
-  // fragments, as dropSmallGroups does.
-  const auto dropSmall = [&] {
-    const std::vector<int64_t> tokens = keptTokenCounts(s, groups, threads);
-    size_t to = 0;
-    for (size_t i = 0; i < groups.size(); ++i) {
-      if (tokens[i] < minTokens)
-        s.reporter.fragmentsFound -= groups[i]->fragments;
-      else
-        groups[to++] = groups[i];
+    // Leaves out the groups whose first place holds fewer than minTokens tokens, with their
+    // fragments, as dropSmallGroups does.
+    if (minTokens > 0) {
+      const std::vector<int64_t> tokens = keptTokenCounts(s, groups, threads);
+      size_t to = 0;
+      for (size_t i = 0; i < groups.size(); ++i) {
+        if (tokens[i] < minTokens)
+          s.reporter.fragmentsFound -= groups[i]->fragments;
+        else
+          groups[to++] = groups[i];
+      }
+      groups.resize(to);
     }
-    groups.resize(to);
-  };
-  takeGroups();
-  const bool joins = settings.maxGap > 0;
-  if (minTokens > 0 && !joins)
-    dropSmall();
-  markRenamedGroups(settings, s, groups);
-  if (joins) {
-    joinNearMisses(s.groups, s.windowIndex, settings.matchLines, settings.maxGap);
-    takeGroups();
-    if (minTokens > 0)
-      dropSmall();
+    markRenamedGroups(settings, s, groups);
   }
   std::vector<ExactLines>().swap(s.exactLines);
   s.groupOrder.assign(groups.begin(), groups.end());
