@@ -94,6 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.reportLines = data[2] == 255 ? 999999 : data[2] % 16;
   settings.searchPaths = {folder.root};
   settings.languageSet = (data[3] & 0x80) != 0 ? kLanguagesAll : kLanguagesDesign;
+  // The renamed and near-miss modes, from the bits the line count leaves, with the token floor on
+  // or off (on, it drops most groups of files this small).
+  if (data[2] != 255) {
+    settings.ignoreIdentifiers = (data[2] >> 4) & 1;
+    settings.ignoreLiterals = (data[2] >> 5) & 1;
+    settings.maxGap = (data[2] >> 6) & 1 ? 1 + data[0] / 64 : 0;
+    settings.minTokens = (data[2] >> 7) & 1 ? kMinTokensUnset : 0;
+  }
 
   std::vector<std::string> files(1);
   for (size_t i = 4; i < size; ++i) {
@@ -113,7 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every file found is either read or excluded with its reason.
   FUZZ_CHECK(reporter.examinedCount == reporter.filesCollected + reporter.excludedCount);
   FUZZ_CHECK(reporter.examinedCount <= static_cast<int32_t>(files.size()));
-  FUZZ_CHECK(state.groupOrder.size() == state.groups.size());
+  // With placeholders the groups under the token floor leave the order but stay in the map.
+  FUZZ_CHECK(usesPlaceholders(settings) ? state.groupOrder.size() <= state.groups.size()
+                                        : state.groupOrder.size() == state.groups.size());
 
   // Every place lies inside a file that was read, and no two places of a group are the same.
   for (const auto& [key, group] : state.groups) {
@@ -134,6 +144,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t summaryEnd = capture.text.size();
   FUZZ_CHECK(search.report().isOk());
   // Groups are written only when there are some.
-  FUZZ_CHECK(state.groups.empty() == (capture.text.size() == summaryEnd));
+  FUZZ_CHECK(state.groupOrder.empty() == (capture.text.size() == summaryEnd));
   return 0;
 }
